@@ -1,0 +1,95 @@
+#include "driver/run.hpp"
+
+#include <string>
+
+#include "hostdata/drop_file.hpp"
+#include "hostdata/host_data.hpp"
+#include "hostdata/user_record.hpp"
+#include "multitask/multitask.hpp"
+#include "platform/platform.hpp"
+#include "screen/prompt.hpp"
+#include "screen/screen_file.hpp"
+#include "screen/statistics.hpp"
+#include "screen/terminal.hpp"
+
+#ifndef MOXPEEK_TOOLCHAIN
+#define MOXPEEK_TOOLCHAIN "a C++20 compiler"
+#endif
+
+namespace moxpeek {
+
+namespace {
+
+// The date of the original build, kept as the version's own.
+constexpr const char* BUILD_DATE = "Jul 08 1995";
+
+int run_sequence(int argc, const char* const* argv) {
+    if (argc < 2) {
+        show_usage();
+        return EXIT_USAGE_OR_GATE;
+    }
+    const std::string drop_file = argv[1];
+
+    if (!check_drop_file(drop_file)) {
+        return EXIT_USAGE_OR_GATE;
+    }
+    detect_multitaskers();
+
+    put_text(PROMPT_TEXT);
+    if (!ask_yes_no()) {
+        put_text("\n\n");
+        return EXIT_DONE;
+    }
+
+    if (!read_drop_file(drop_file)) {
+        put_error("unable to read data from " + drop_file);
+        return EXIT_NO_DATA;
+    }
+    if (!read_user_record()) {
+        put_error(std::string("unable to read data from ") + host.data_directory + "USER.LST");
+        return EXIT_NO_DATA;
+    }
+
+    put_text(CLEAR_SCREEN);
+    if (!show_screen_file(SCREEN_FILE_NAME)) {
+        put_error(std::string("unable to display ") + SCREEN_FILE_NAME);
+        return EXIT_NO_DATA;
+    }
+    show_statistics();
+    wait_for_key();
+
+    put_text(CLEAR_SCREEN);
+    return EXIT_DONE;
+}
+
+}  // namespace
+
+void show_usage() {
+    put_text("\n\nmoxPeek v1.1 \n");
+    put_text("A door that shows callers their own statistics. \n");
+    put_text("Written for DOS bulletin-board hosts; this build runs on POSIX systems. \n");
+    put_text("Free to use and to share. \n");
+    put_text(std::string("Compiled under ") + MOXPEEK_TOOLCHAIN + " on " + BUILD_DATE + " \n");
+    put_text("Syntax as a logon event or chain is: \n");
+    put_text("    MOXPEEK %1 \n");
+}
+
+int run_door(int argc, const char* const* argv) {
+    int status;
+    try {
+        status = run_sequence(argc, argv);
+    } catch (const ProgramExit& exit) {
+        status = exit.status;
+    }
+    try {
+        finish_output();
+    } catch (const ProgramExit& exit) {
+        // Output that never reached the caller fails even a good run.
+        if (status == EXIT_DONE) {
+            status = exit.status;
+        }
+    }
+    return status;
+}
+
+}  // namespace moxpeek

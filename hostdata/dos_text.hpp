@@ -1,0 +1,31 @@
+// Reading a file as DOS text: CR bytes vanish, the first Ctrl-Z ends it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/platform.hpp"
+
+namespace moxpeek {
+
+class DosTextReader {
+public:
+    explicit DosTextReader(std::unique_ptr<ReadFile> file) : file_(std::move(file)) {}
+
+    // The next character, or -1 at the end of the text.
+    int get();
+
+    // Reads characters up to and including the next line feed, but never
+    // more than limit - 1, and stores them NUL-terminated in `buffer`.
+    // At the end of the text it stores nothing and leaves `buffer` alone.
+    void read_line(char* buffer, std::size_t limit);
+
+private:
+    std::unique_ptr<ReadFile> file_;
+    unsigned char chunk_[512] = {};
+    std::size_t length_ = 0;
+    std::size_t position_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace moxpeek

@@ -1,0 +1,97 @@
+#include "hostdata/drop_file.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+#include "hostdata/dos_text.hpp"
+#include "hostdata/host_data.hpp"
+#include "screen/terminal.hpp"
+
+namespace moxpeek {
+
+HostData host;
+
+namespace {
+
+constexpr int GATE_LINE = 14;
+constexpr std::size_t GATE_READ_LIMIT = 80;
+constexpr std::size_t USER_NUMBER_READ_LIMIT = 6;  // the first five characters of line 1
+constexpr int DATA_DIRECTORY_LINE = 18;
+constexpr int SYSTEM_NAME_LINE = 22;
+
+std::unique_ptr<DosTextReader> open_text(const std::string& path) {
+    auto file = platform().files->open(path);
+    if (!file) {
+        return nullptr;
+    }
+    return std::make_unique<DosTextReader>(std::move(file));
+}
+
+bool is_c_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Decimal conversion as the C library's atoi does it: leading white space,
+// an optional sign, digits up to the first non-digit, in 32-bit arithmetic.
+std::int32_t decimal_value(const char* text) {
+    while (is_c_space(*text)) {
+        ++text;
+    }
+    bool negative = false;
+    if (*text == '+' || *text == '-') {
+        negative = *text == '-';
+        ++text;
+    }
+    std::uint32_t value = 0;
+    while (*text >= '0' && *text <= '9') {
+        value = value * 10u + static_cast<std::uint32_t>(*text - '0');
+        ++text;
+    }
+    return static_cast<std::int32_t>(negative ? 0u - value : value);
+}
+
+// Drops the last character, which is the line feed of a complete line.
+void drop_last_character(char* text) {
+    std::size_t n = std::strlen(text);
+    if (n > 0) {
+        text[n - 1] = '\0';
+    }
+}
+
+}  // namespace
+
+bool check_drop_file(const std::string& path) {
+    auto text = open_text(path);
+    if (!text) {
+        put_error("unable to read data from " + path);
+        end_program(EXIT_NO_DATA);
+    }
+    char scratch[GATE_READ_LIMIT] = {};
+    for (int line = 1; line < GATE_LINE; ++line) {
+        text->read_line(scratch, sizeof scratch);
+    }
+    return text->get() != '0';
+}
+
+bool read_drop_file(const std::string& path) {
+    auto text = open_text(path);
+    if (!text) {
+        return false;
+    }
+    char number[USER_NUMBER_READ_LIMIT] = {};
+    text->read_line(number, sizeof number);
+    host.user_number = static_cast<std::int16_t>(static_cast<std::uint16_t>(decimal_value(number)));
+
+    for (int line = 2; line <= DATA_DIRECTORY_LINE; ++line) {
+        text->read_line(host.data_directory, sizeof host.data_directory);
+    }
+    drop_last_character(host.data_directory);
+
+    for (int line = DATA_DIRECTORY_LINE + 1; line <= SYSTEM_NAME_LINE; ++line) {
+        text->read_line(host.system_name, sizeof host.system_name);
+    }
+    drop_last_character(host.system_name);
+    return true;
+}
+
+}  // namespace moxpeek

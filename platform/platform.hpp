@@ -1,0 +1,133 @@
+// The door's view of the machine it runs on.
+//
+// Everything the door needs from an operating system goes through the small
+// interfaces below: bytes to and from the caller, the clock, reading files and
+// the DOS services that multitasker detection asks. The POSIX layer (posix/)
+// implements them for a real run; tests install fakes. Nothing outside a
+// platform folder calls the operating system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace moxpeek {
+
+// ---------------------------------------------------------------- exit codes
+
+inline constexpr int EXIT_DONE = 0;         // declined, or page shown and a key pressed
+inline constexpr int EXIT_USAGE_OR_GATE = 1;
+inline constexpr int EXIT_NO_DATA = 2;      // a host file or the screen file failed
+inline constexpr int EXIT_HANGUP = 129;     // SIGHUP, or the caller's line can no longer be written
+inline constexpr int EXIT_BREAK = 130;      // Ctrl-C during the key wait, or SIGINT
+inline constexpr int EXIT_TERMINATED = 143; // SIGTERM
+
+// Thrown to end the run from deep inside an operation; the entry point
+// catches it, so the terminal is restored and output flushed on the way out.
+struct ProgramExit {
+    int status;
+};
+
+[[noreturn]] inline void end_program(int status) { throw ProgramExit{status}; }
+
+// ------------------------------------------------------------------- console
+
+inline constexpr int END_OF_INPUT = -1;
+inline constexpr int NOTHING_WAITING = -2;
+
+// The caller's line: standard output and standard input.
+class Console {
+public:
+    virtual ~Console() = default;
+    // Writes the bytes exactly as given. On an interactive line every byte
+    // has been handed to the descriptor when this returns.
+    virtual void send(std::string_view bytes) = 0;
+    // Hands over anything held back (only output to a regular file is).
+    virtual void flush() = 0;
+    // Waits for one byte from the caller; END_OF_INPUT once input has ended.
+    virtual int receive() = 0;
+    // What receive() would return next, without taking it and without
+    // waiting: a byte, END_OF_INPUT, or NOTHING_WAITING.
+    virtual int peek() = 0;
+};
+
+// --------------------------------------------------------------------- clock
+
+struct LocalTime {
+    int year = 1970;  // four digits
+    int month = 0;    // 0 = January
+    int day = 1;      // 1 to 31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int weekday = 4;  // 0 = Sunday
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Waits at least `ms` milliseconds without using the processor.
+    virtual void sleep_ms(unsigned ms) = 0;
+    virtual LocalTime local_now() = 0;
+};
+
+// --------------------------------------------------------------------- files
+
+// A file opened for reading only.
+class ReadFile {
+public:
+    virtual ~ReadFile() = default;
+    // Reads up to n bytes; fewer only at the end of the file.
+    virtual std::size_t read(void* buffer, std::size_t n) = 0;
+    // Moves to byte `position` from the start; a position past the end is
+    // allowed and reads nothing.
+    virtual void seek(std::uint64_t position) = 0;
+    // The size the file system reports for the open file.
+    virtual std::uint64_t size() = 0;
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // Opens a readable regular file; null for anything else (missing,
+    // unreadable, a directory, a device, a pipe).
+    virtual std::unique_ptr<ReadFile> open(const std::string& path) = 0;
+    // The names in a directory ("" is the current one); empty when it
+    // cannot be read.
+    virtual std::vector<std::string> list(const std::string& directory) = 0;
+};
+
+// -------------------------------------------------------------- DOS services
+
+// The registers an interrupt call passes and returns.
+struct Registers {
+    std::uint16_t ax = 0;
+    std::uint16_t bx = 0;
+    std::uint16_t cx = 0;
+    std::uint16_t dx = 0;
+    std::uint16_t es = 0;
+};
+
+class DosServices {
+public:
+    virtual ~DosServices() = default;
+    // Calls software interrupt `number` with `regs`, which it updates.
+    virtual void interrupt(std::uint8_t number, Registers& regs) = 0;
+};
+
+// ------------------------------------------------------------------ platform
+
+struct Platform {
+    Console* console = nullptr;
+    Clock* clock = nullptr;
+    FileSystem* files = nullptr;
+    DosServices* dos = nullptr;
+};
+
+void install_platform(const Platform& p);
+const Platform& platform();
+
+}  // namespace moxpeek

@@ -1,0 +1,142 @@
+#include <errno.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+
+#include "posix/posix_internal.hpp"
+#include "posix/signals.hpp"
+
+namespace moxpeek::posix {
+
+namespace {
+
+constexpr std::size_t FILE_BLOCK = 512;
+
+bool is_regular_file(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Waits until `fd` is ready for `events` or `timeout_ms` passes, letting
+// the stop signals in meanwhile. Returns the poll result events (0 when the
+// time ran out).
+short wait_for(int fd, short events, int timeout_ms) {
+    for (;;) {
+        end_if_stop_requested();
+        struct pollfd p = {fd, events, 0};
+        struct timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+        int n = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &limit, wait_mask());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return POLLERR;
+        }
+        end_if_stop_requested();
+        return n == 0 ? 0 : p.revents;
+    }
+}
+
+}  // namespace
+
+PosixConsole::PosixConsole(int input_fd, int output_fd)
+    : input_fd_(input_fd), output_fd_(output_fd), block_buffered_(is_regular_file(output_fd)) {}
+
+void PosixConsole::send(std::string_view bytes) {
+    if (!block_buffered_) {
+        write_out(bytes);
+        return;
+    }
+    buffer_.append(bytes);
+    std::size_t whole = buffer_.size() / FILE_BLOCK * FILE_BLOCK;
+    if (whole > 0) {
+        write_out(std::string_view(buffer_).substr(0, whole));
+        buffer_.erase(0, whole);
+    }
+}
+
+void PosixConsole::flush() {
+    if (!buffer_.empty()) {
+        std::string rest;
+        rest.swap(buffer_);
+        write_out(rest);
+    }
+}
+
+void PosixConsole::write_out(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n;
+        if (block_buffered_) {
+            n = write(output_fd_, bytes.data(), bytes.size());
+        } else {
+            // A line that does not drain would hold this write for ever:
+            // let the stop signals reach it.
+            WriteWindow window;
+            n = write(output_fd_, bytes.data(), bytes.size());
+        }
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A line that takes bytes only slowly: wait until it has room.
+            short ready = wait_for(output_fd_, POLLOUT, -1);
+            if (ready & (POLLERR | POLLNVAL)) {
+                end_program(EXIT_HANGUP);
+            }
+            continue;
+        }
+        // EPIPE, EIO, ECONNRESET and the like: nobody is there to read.
+        end_program(EXIT_HANGUP);
+    }
+}
+
+void PosixConsole::fetch(int timeout_ms) {
+    while (lookahead_ == NOTHING_WAITING && !input_ended_) {
+        short ready = wait_for(input_fd_, POLLIN, timeout_ms);
+        if (ready == 0) {
+            return;
+        }
+        if (ready & POLLNVAL) {
+            input_ended_ = true;
+            return;
+        }
+        unsigned char byte;
+        ssize_t n = read(input_fd_, &byte, 1);
+        if (n == 1) {
+            lookahead_ = byte;
+        } else if (n == 0) {
+            input_ended_ = true;
+        } else if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (timeout_ms == 0) {
+                return;
+            }
+        } else {
+            input_ended_ = true;  // EIO from a terminal that hung up, and the like
+        }
+    }
+}
+
+int PosixConsole::peek() {
+    fetch(0);
+    if (lookahead_ != NOTHING_WAITING) {
+        return lookahead_;
+    }
+    return input_ended_ ? END_OF_INPUT : NOTHING_WAITING;
+}
+
+int PosixConsole::receive() {
+    fetch(-1);
+    if (lookahead_ == NOTHING_WAITING) {
+        return END_OF_INPUT;
+    }
+    int byte = lookahead_;
+    lookahead_ = NOTHING_WAITING;
+    return byte;
+}
+
+}  // namespace moxpeek::posix

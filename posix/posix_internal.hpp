@@ -1,0 +1,70 @@
+// The pieces of the POSIX layer, put together by Session.
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+
+#include "platform/platform.hpp"
+
+namespace moxpeek::posix {
+
+// Standard input and output as the caller's line.
+class PosixConsole final : public Console {
+public:
+    PosixConsole(int input_fd, int output_fd);
+    void send(std::string_view bytes) override;
+    void flush() override;
+    int receive() override;
+    int peek() override;
+
+private:
+    // Fills the one-byte look-ahead if a byte is there within `timeout_ms`
+    // (-1 waits for ever); notes the end of input.
+    void fetch(int timeout_ms);
+    void write_out(std::string_view bytes);
+
+    int input_fd_;
+    int output_fd_;
+    bool block_buffered_;   // output is a regular file
+    std::string buffer_;    // block-buffered output not yet written
+    int lookahead_ = NOTHING_WAITING;
+    bool input_ended_ = false;
+};
+
+class PosixClock final : public Clock {
+public:
+    void sleep_ms(unsigned ms) override;
+    LocalTime local_now() override;
+};
+
+class PosixFileSystem final : public FileSystem {
+public:
+    std::unique_ptr<ReadFile> open(const std::string& path) override;
+    std::vector<std::string> list(const std::string& directory) override;
+};
+
+// Answers as plain DOS does: no OS/2, nothing on the multiplex interrupt,
+// no DESQview. Multitaskers of that kind do not exist here.
+class PlainDos final : public DosServices {
+public:
+    void interrupt(std::uint8_t number, Registers& regs) override;
+};
+
+// The terminal modes of standard input and output for the run: raw keys,
+// and no output processing so the door's own CR LF leaves as it is.
+class TerminalModes {
+public:
+    void enter(int input_fd, int output_fd);
+    void restore();
+
+private:
+    struct Saved {
+        int fd = -1;
+        struct termios mode = {};
+    };
+    Saved saved_[2];
+    int count_ = 0;
+};
+
+}  // namespace moxpeek::posix

@@ -1,0 +1,146 @@
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "posix/posix_internal.hpp"
+#include "posix/signals.hpp"
+
+namespace moxpeek::posix {
+
+// --------------------------------------------------------------------- clock
+
+namespace {
+
+std::int64_t monotonic_ns() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+}  // namespace
+
+void PosixClock::sleep_ms(unsigned ms) {
+    // Sleep to a deadline, so an early wake (a signal that is not ours)
+    // never shortens the pause.
+    const std::int64_t deadline = monotonic_ns() + std::int64_t{ms} * 1000000;
+    for (;;) {
+        end_if_stop_requested();
+        std::int64_t left = deadline - monotonic_ns();
+        if (left <= 0) {
+            return;
+        }
+        struct timespec span = {static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+        ppoll(nullptr, 0, &span, wait_mask());
+    }
+}
+
+LocalTime PosixClock::local_now() {
+    time_t now = time(nullptr);
+    struct tm local = {};
+    localtime_r(&now, &local);
+    LocalTime t;
+    t.year = local.tm_year + 1900;
+    t.month = local.tm_mon;
+    t.day = local.tm_mday;
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    t.second = local.tm_sec;
+    t.weekday = local.tm_wday;
+    return t;
+}
+
+// --------------------------------------------------------------------- files
+
+namespace {
+
+class PosixFile final : public ReadFile {
+public:
+    explicit PosixFile(int fd) : fd_(fd) {}
+    ~PosixFile() override { close(fd_); }
+    PosixFile(const PosixFile&) = delete;
+    PosixFile& operator=(const PosixFile&) = delete;
+
+    std::size_t read(void* buffer, std::size_t n) override {
+        std::size_t total = 0;
+        auto* out = static_cast<char*>(buffer);
+        while (total < n) {
+            ssize_t got = ::read(fd_, out + total, n - total);
+            if (got > 0) {
+                total += static_cast<std::size_t>(got);
+            } else if (got < 0 && errno == EINTR) {
+                continue;
+            } else {
+                break;  // end of file, or an error that ends it as well
+            }
+        }
+        return total;
+    }
+
+    void seek(std::uint64_t position) override { lseek(fd_, static_cast<off_t>(position), SEEK_SET); }
+
+    std::uint64_t size() override {
+        struct stat st;
+        return fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<ReadFile> PosixFileSystem::open(const std::string& path) {
+    // O_NONBLOCK so that a FIFO or device under the name cannot hold the
+    // open; only regular files are taken.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PosixFile>(fd);
+}
+
+std::vector<std::string> PosixFileSystem::list(const std::string& directory) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+    if (!dir) {
+        return names;
+    }
+    while (struct dirent* entry = readdir(dir)) {
+        names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    return names;
+}
+
+// ---------------------------------------------------------------------- DOS
+
+void PlainDos::interrupt(std::uint8_t number, Registers& regs) {
+    if (number != 0x21) {
+        return;  // nothing answers the multiplex or system-services calls
+    }
+    switch (regs.ax) {
+    case 0x3000:
+        regs.ax = 0x0005;  // DOS 5.0
+        break;
+    case 0x352f:
+        regs.es = 0;  // a null multiplex vector
+        regs.bx = 0;
+        break;
+    case 0x2b01:
+        regs.ax = static_cast<std::uint16_t>((regs.ax & 0xff00) | 0xff);  // an invalid date: not DESQview
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace moxpeek::posix

@@ -1,0 +1,65 @@
+#include "screen/prompt.hpp"
+
+#include "multitask/multitask.hpp"
+#include "platform/platform.hpp"
+#include "screen/terminal.hpp"
+
+namespace moxpeek {
+
+namespace {
+
+constexpr int ENTER = 13;
+constexpr std::string_view SPINNER = "/-\\|";
+
+int upper_case(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
+
+}  // namespace
+
+bool ask_yes_no() {
+    for (;;) {
+        release_time_slice();
+        int key = upper_case(read_key());
+        if (key == 'Y') {
+            return true;
+        }
+        if (key == 'N' || key == ENTER || key == END_OF_INPUT) {
+            return false;
+        }
+    }
+}
+
+void sweep_text(std::string_view text) {
+    put_text(COLOR_SWEEP);
+    for (char letter : text) {
+        release_time_slice();
+        delay(SWEEP_DELAY_MS);
+        for (char bar : SPINNER) {
+            // The bar and the step back leave together: one write, one packet.
+            begin_frame();
+            put_char(bar);
+            cursor_left(1);
+            end_frame();
+            delay(SWEEP_DELAY_MS);
+        }
+        put_char(letter);
+        delay(SWEEP_DELAY_MS);
+    }
+}
+
+void wait_for_key() {
+    const int length = static_cast<int>(KEY_WAIT_TEXT.size());
+    while (!key_waiting()) {
+        // Everything up to the first pause of the pass leaves in one write.
+        begin_frame();
+        put_text(COLOR_VALUES);
+        put_text(KEY_WAIT_TEXT);
+        cursor_left(length);
+        sweep_text(KEY_WAIT_TEXT);
+        cursor_left(length);
+        end_frame();
+    }
+    read_key();
+    put_text(COLOR_RESET);
+}
+
+}  // namespace moxpeek

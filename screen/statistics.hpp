@@ -1,0 +1,21 @@
+// The caller's values, drawn over the operator's screen file.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.hpp"
+
+namespace moxpeek {
+
+// Writes the twenty values at their places in COLOR_VALUES and leaves the
+// cursor at column 35 of row 22 for the key wait.
+void show_statistics();
+
+// Row 15's text for a time in seconds: whole minutes, a half to the even
+// neighbour, then " minutes".
+std::string minutes_text(float seconds);
+
+// "Sat Jul 08 14:03:09 1995\n"
+std::string date_time_text(const LocalTime& t);
+
+}  // namespace moxpeek

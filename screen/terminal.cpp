@@ -1,0 +1,113 @@
+#include "screen/terminal.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/platform.hpp"
+
+namespace moxpeek {
+
+namespace {
+
+int frame_depth = 0;
+std::string held;  // bytes written inside a frame, not yet sent
+
+void emit(std::string_view bytes) {
+    if (frame_depth > 0) {
+        held.append(bytes);
+    } else if (!bytes.empty()) {
+        platform().console->send(bytes);
+    }
+}
+
+void send_held() {
+    if (!held.empty()) {
+        std::string out;
+        out.swap(held);
+        platform().console->send(out);
+    }
+}
+
+}  // namespace
+
+void put_text(std::string_view text) {
+    if (text.find('\n') == std::string_view::npos) {
+        emit(text);
+        return;
+    }
+    // A large text (a screen file) is translated a piece at a time, so the
+    // copy never costs more than one piece of memory.
+    constexpr std::size_t PIECE = 64 * 1024;
+    std::string translated;
+    translated.reserve(std::min(text.size(), PIECE) + 1);
+    for (char c : text) {
+        if (c == '\n') {
+            translated += '\r';
+        }
+        translated += c;
+        if (translated.size() >= PIECE) {
+            emit(translated);
+            translated.clear();
+        }
+    }
+    emit(translated);
+}
+
+void put_char(char c) { put_text(std::string_view(&c, 1)); }
+
+void put_unsigned(std::uint32_t n) { emit(std::to_string(n)); }
+
+void put_error(std::string_view text) {
+    std::string message = "\n## Error:  ";
+    message.append(text);
+    message += ". \n";
+    put_text(message);
+}
+
+void goto_xy(int column, int row) {
+    emit("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+}
+
+void cursor_left(int n) { emit("\x1b[" + std::to_string(n) + "D"); }
+
+void begin_frame() { ++frame_depth; }
+
+void end_frame() {
+    if (frame_depth > 0 && --frame_depth == 0) {
+        send_held();
+    }
+}
+
+void finish_output() {
+    frame_depth = 0;
+    send_held();
+    platform().console->flush();
+}
+
+int read_key() {
+    send_held();
+    return platform().console->receive();
+}
+
+bool key_waiting() {
+    send_held();
+    int next = platform().console->peek();
+    if (next == NOTHING_WAITING) {
+        return false;
+    }
+    // A waiting Ctrl-C is the break, as the DOS status check took it.
+    // Anything else stays for read_key; so does the end of input, which
+    // counts as a key so that the wait ends instead of spinning.
+    if (next == CTRL_C) {
+        platform().console->receive();
+        end_program(EXIT_BREAK);
+    }
+    return true;
+}
+
+void delay(unsigned ms) {
+    send_held();
+    platform().clock->sleep_ms(ms);
+}
+
+}  // namespace moxpeek

@@ -1,0 +1,53 @@
+// The terminal channel: every byte to the caller and every key from them.
+//
+// Output is DOS text: each line feed leaves as CR LF, every other byte
+// unchanged. Writes go out at once, except inside a frame (see begin_frame),
+// whose bytes leave together no later than the next pause, key test or key
+// read, so the caller never waits on bytes the door has already written.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace moxpeek {
+
+inline constexpr std::string_view CLEAR_SCREEN = "\x1b[2J";
+inline constexpr std::string_view COLOR_VALUES = "\x1b[1;34;40m";  // bold, blue on black
+inline constexpr std::string_view COLOR_SWEEP = "\x1b[1;36;40m";   // bold, cyan on black
+inline constexpr std::string_view COLOR_RESET = "\x1b[0;0;40m";    // attributes off, black background
+
+inline constexpr int CTRL_C = 3;
+
+// Writes text; each line feed leaves as CR LF.
+void put_text(std::string_view text);
+// Writes one byte (a zero byte too); a line feed leaves as CR LF.
+void put_char(char c);
+// Writes an unsigned number in decimal, no leading zeros or blanks.
+void put_unsigned(std::uint32_t n);
+
+// Writes a fatal message: "\n## Error:  ", the text, ". \n".
+void put_error(std::string_view text);
+
+// Moves the cursor; the column comes first here, the sequence has the row first.
+void goto_xy(int column, int row);
+void cursor_left(int n);
+
+// Output written between begin_frame and the matching end_frame leaves in
+// one write: at the next pause or key wait, or at end_frame. Frames nest.
+void begin_frame();
+void end_frame();
+// Ends the output of a run: closes any open frame and hands over
+// everything written so far.
+void finish_output();
+
+// Waits for a key and returns its byte, without echo; Ctrl-C is an ordinary
+// key here. Returns END_OF_INPUT once the caller's input has ended.
+int read_key();
+// True when a key is waiting (or input has ended, so that a wait for a key
+// never hangs). Never waits, consumes nothing, except a waiting Ctrl-C:
+// that is the break, and ends the program with EXIT_BREAK.
+bool key_waiting();
+// Waits `ms` milliseconds.
+void delay(unsigned ms);
+
+}  // namespace moxpeek

@@ -1,0 +1,320 @@
+#include "e2e/door_process.hpp"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace moxpeek::e2e {
+
+namespace {
+
+void fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+std::size_t count_of(const std::string& text, std::string_view marker) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + marker.size())) {
+        ++n;
+    }
+    return n;
+}
+
+int open_pty_master(std::string& slave_name) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        fail("pseudo-terminal");
+    }
+    slave_name = ptsname(master);
+    struct winsize size = {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ioctl(master, TIOCSWINSZ, &size);
+    return master;
+}
+
+}  // namespace
+
+const char* line_name(Line line) {
+    switch (line) {
+    case Line::Terminal:
+        return "terminal";
+    case Line::Pipes:
+        return "pipes";
+    case Line::Socket:
+        return "socket";
+    }
+    return "?";
+}
+
+// ---------------------------------------------------------------- scratch dir
+
+ScratchDir::ScratchDir() {
+    char name[] = "/tmp/moxpeek-test-XXXXXX";
+    if (!mkdtemp(name)) {
+        fail("mkdtemp");
+    }
+    path_ = name;
+}
+
+ScratchDir::~ScratchDir() { nftw(path_.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
+std::string ScratchDir::write(const std::string& name, std::string_view bytes) const {
+    std::string full = path_ + "/" + name;
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        fail("writing " + full);
+    }
+    return full;
+}
+
+std::string ScratchDir::make_dir(const std::string& name) const {
+    std::string full = path_ + "/" + name;
+    if (mkdir(full.c_str(), 0755) != 0) {
+        fail("mkdir " + full);
+    }
+    return full;
+}
+
+// -------------------------------------------------------------- door process
+
+DoorProcess::DoorProcess(Line line, std::vector<std::string> args, const std::string& directory,
+                         std::vector<std::string> environment)
+    : line_(line) {
+    std::vector<std::string> argv_text = {MOXPEEK_BINARY};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_text) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+
+    std::vector<std::string> env_text = {"TZ=UTC"};
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "TZ=", 3) != 0) {
+            env_text.emplace_back(*e);
+        }
+    }
+    env_text.insert(env_text.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (auto& e : env_text) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+
+    int errors[2];
+    if (pipe2(errors, O_CLOEXEC) != 0) {
+        fail("pipe");
+    }
+    int child_in = -1, child_out = -1;
+    std::string slave_name;
+    if (line == Line::Terminal) {
+        to_door_ = from_door_ = open_pty_master(slave_name);
+    } else if (line == Line::Pipes) {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+            fail("pipe");
+        }
+        child_in = in[0];
+        to_door_ = in[1];
+        from_door_ = out[0];
+        child_out = out[1];
+    } else {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+            fail("socketpair");
+        }
+        to_door_ = from_door_ = pair[0];
+        child_in = child_out = pair[1];
+    }
+
+    pid_ = fork();
+    if (pid_ < 0) {
+        fail("fork");
+    }
+    if (pid_ == 0) {
+        setsid();
+        if (line == Line::Terminal) {
+            child_in = child_out = open(slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
+        }
+        dup2(child_in, 0);
+        dup2(child_out, 1);
+        dup2(errors[1], 2);
+        if (chdir(directory.c_str()) != 0) {
+            _exit(120);
+        }
+        ::signal(SIGPIPE, SIG_DFL);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(121);
+    }
+    close(errors[1]);
+    errors_fd_ = errors[0];
+    if (line != Line::Terminal) {
+        close(child_in);
+        if (child_out != child_in) {
+            close(child_out);
+        }
+    }
+}
+
+DoorProcess::~DoorProcess() {
+    if (!reaped_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (to_door_ >= 0) {
+        close(to_door_);
+    }
+    if (from_door_ >= 0 && from_door_ != to_door_) {
+        close(from_door_);
+    }
+    if (errors_fd_ >= 0) {
+        close(errors_fd_);
+    }
+}
+
+void DoorProcess::type(std::string_view keys) {
+    while (!keys.empty()) {
+        ssize_t n = ::write(to_door_, keys.data(), keys.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("typing");
+        }
+        keys.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+bool DoorProcess::pump(std::chrono::milliseconds wait) {
+    if (output_ended_) {
+        return false;
+    }
+    struct pollfd fds[2] = {{from_door_, POLLIN, 0}, {errors_fd_, POLLIN, 0}};
+    int n = poll(fds, errors_fd_ >= 0 ? 2 : 1, static_cast<int>(wait.count()));
+    if (n <= 0) {
+        return true;
+    }
+    char chunk[65536];
+    if (fds[0].revents) {
+        ssize_t got = read(from_door_, chunk, sizeof chunk);
+        if (got > 0) {
+            output_.append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            output_ended_ = true;  // EOF, or EIO from a terminal whose door has gone
+        }
+    }
+    if (errors_fd_ >= 0 && fds[1].revents) {
+        ssize_t got = read(errors_fd_, chunk, sizeof chunk);
+        if (got > 0) {
+            errors_.append(chunk, static_cast<std::size_t>(got));
+        } else {
+            close(errors_fd_);
+            errors_fd_ = -1;
+        }
+    }
+    return !output_ended_;
+}
+
+bool DoorProcess::wait_for(std::string_view marker, std::chrono::milliseconds limit, int count) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (count_of(output_, marker) < static_cast<std::size_t>(count)) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !pump(std::min(left, std::chrono::milliseconds(50)))) {
+            return count_of(output_, marker) >= static_cast<std::size_t>(count);
+        }
+    }
+    return true;
+}
+
+void DoorProcess::end_input() {
+    if (line_ == Line::Pipes) {
+        close(to_door_);
+        to_door_ = -1;
+    } else if (line_ == Line::Socket) {
+        shutdown(to_door_, SHUT_WR);
+    } else {
+        close(to_door_);
+        to_door_ = from_door_ = -1;
+        output_ended_ = true;
+    }
+}
+
+void DoorProcess::signal(int signal_number) { kill(pid_, signal_number); }
+
+Finished DoorProcess::finish(std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    Finished result;
+    while (!reaped_) {
+        pid_t done = waitpid(pid_, &wait_status_, WNOHANG);
+        if (done == pid_) {
+            reaped_ = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &wait_status_, 0);
+            reaped_ = true;
+            result.exited = false;
+            result.output = output_;
+            result.errors = errors_;
+            result.status = -1;
+            return result;
+        }
+        if (!pump(20ms)) {
+            usleep(2000);
+        }
+    }
+    // Whatever is still in the line after the door ended.
+    while (pump(20ms) && std::chrono::steady_clock::now() < deadline) {
+    }
+    while (errors_fd_ >= 0) {
+        char chunk[4096];
+        ssize_t got = read(errors_fd_, chunk, sizeof chunk);
+        if (got <= 0) {
+            close(errors_fd_);
+            errors_fd_ = -1;
+        } else {
+            errors_.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+    result.exited = true;
+    result.output = output_;
+    result.errors = errors_;
+    result.status = WIFEXITED(wait_status_) ? WEXITSTATUS(wait_status_) : 128 + WTERMSIG(wait_status_);
+    return result;
+}
+
+struct termios DoorProcess::terminal_modes() const {
+    struct termios modes = {};
+    if (line_ == Line::Terminal && from_door_ >= 0) {
+        tcgetattr(from_door_, &modes);
+    }
+    return modes;
+}
+
+struct termios cooked_modes() {
+    std::string slave;
+    int master = open_pty_master(slave);
+    struct termios modes = {};
+    tcgetattr(master, &modes);
+    close(master);
+    return modes;
+}
+
+}  // namespace moxpeek::e2e

@@ -1,0 +1,90 @@
+// Runs the real door the way a host does: in a scratch host installation,
+// with the caller on a pseudo-terminal, a pipe pair or a socket, keys typed
+// into it and every byte it writes captured.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace moxpeek::e2e {
+
+using namespace std::chrono_literals;
+
+enum class Line { Terminal, Pipes, Socket };
+
+const char* line_name(Line line);
+
+// A scratch directory that holds a host's files for one test.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Writes `bytes` to `name` below the directory; returns the full path.
+    std::string write(const std::string& name, std::string_view bytes) const;
+    std::string make_dir(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+struct Finished {
+    std::string output;       // every byte the door wrote to standard output
+    std::string errors;       // everything on standard error (must stay empty)
+    int status = -1;          // exit status, or 128 + signal when killed
+    bool exited = false;      // ended by itself within the time allowed
+};
+
+class DoorProcess {
+public:
+    // Starts the door with `args` (after the program name) in `directory`.
+    DoorProcess(Line line, std::vector<std::string> args, const std::string& directory,
+                std::vector<std::string> environment = {});
+    ~DoorProcess();
+    DoorProcess(const DoorProcess&) = delete;
+    DoorProcess& operator=(const DoorProcess&) = delete;
+
+    void type(std::string_view keys);
+    // Reads output until it holds `marker` `count` times (from the start),
+    // or `limit` passes. True when the marker was seen.
+    bool wait_for(std::string_view marker, std::chrono::milliseconds limit = 5s, int count = 1);
+    // The caller's input ends: the pipe or the socket's sending side is
+    // closed. On a terminal this hangs up the line (its only way to end).
+    void end_input();
+    void signal(int signal_number);
+    // Waits for the door to end (killing it after `limit`), reading the rest.
+    Finished finish(std::chrono::milliseconds limit = 10s);
+
+    const std::string& output() const { return output_; }
+    pid_t pid() const { return pid_; }
+    // The terminal's modes as the door's line now has them (Terminal only).
+    struct termios terminal_modes() const;
+
+private:
+    // Reads what is there within `wait`; false once the door's output ended.
+    bool pump(std::chrono::milliseconds wait);
+
+    Line line_;
+    pid_t pid_ = -1;
+    int to_door_ = -1;     // keys
+    int from_door_ = -1;   // output
+    int errors_fd_ = -1;
+    bool output_ended_ = false;
+    std::string output_;
+    std::string errors_;
+    bool reaped_ = false;
+    int wait_status_ = 0;
+};
+
+// The terminal modes a fresh pseudo-terminal starts with, for comparison.
+struct termios cooked_modes();
+
+}  // namespace moxpeek::e2e

@@ -1,0 +1,41 @@
+// Expected bytes and small readers of the door's output for the
+// end-to-end tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/host_fixture.hpp"
+
+namespace moxpeek::e2e {
+
+// One pass of the animation over "PRESS A KEY", as it leaves the door.
+inline std::string sweep_pass() {
+    std::string pass = "\x1b[1;34;40mPRESS A KEY"  // the text in bold blue
+                       "\x1b[11D"                  // back to its first letter
+                       "\x1b[1;36;40m";            // the sweep's bold cyan
+    for (char letter : std::string("PRESS A KEY")) {
+        pass += "/\x1b[1D-\x1b[1D\\\x1b[1D|\x1b[1D";  // the spinning bar, stepping back each time
+        pass += letter;                               // the letter, now cyan
+    }
+    return pass + "\x1b[11D";  // back to the start for the next pass
+}
+
+inline const std::string KEY_WAIT_END = "\x1b[0;0;40m"  // colours reset
+                                        "\x1b[2J";      // screen cleared
+
+// The date-time text the door wrote at row 6 ("Tue Dec 22 16:24:39 2026"),
+// checked to lie between `before` and `after`; empty if it is not there.
+std::string date_written(const std::string& output, time_t before, time_t after);
+
+// The bytes written at the place that `position` ("\x1b[15;28H") moves to,
+// up to the next escape sequence.
+std::string value_at(const std::string& output, const std::string& position);
+
+// Starts the door on `line`, answers the question with `keys` once it is
+// asked, and waits for the end.
+Finished run_with_keys(const HostInstall& install, const std::string& keys, Line line = Line::Terminal,
+                       std::chrono::milliseconds limit = 10s);
+
+}  // namespace moxpeek::e2e

@@ -1,0 +1,149 @@
+// The door's run as a host sees it: the command line, the gate, the error
+// ends, and a terminal left as it was found.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "e2e/expect.hpp"
+
+namespace moxpeek::e2e {
+namespace {
+
+const std::string USAGE =
+    "\r\n\r\nmoxPeek v1.1 \r\n"
+    "A door that shows callers their own statistics. \r\n"
+    "Written for DOS bulletin-board hosts; this build runs on POSIX systems. \r\n"
+    "Free to use and to share. \r\n"
+    "Compiled under " MOXPEEK_TOOLCHAIN " on Jul 08 1995 \r\n"
+    "Syntax as a logon event or chain is: \r\n"
+    "    MOXPEEK %1 \r\n";
+
+bool same_modes(const struct termios& a, const struct termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+class RunTest : public ::testing::TestWithParam<Line> {};
+
+TEST_P(RunTest, WithoutArgumentPrintsUsage) {
+    ScratchDir dir;
+    DoorProcess door(GetParam(), {}, dir.path());
+    Finished end = door.finish();
+    EXPECT_EQ(end.output, USAGE);
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(end.errors, "");
+}
+
+TEST_P(RunTest, ClosedGateEndsSilently) {
+    HostInstall install;
+    install.set_drop_file({{14, "0"}});
+    Finished end = install.start(GetParam()).finish();
+    EXPECT_EQ(end.output, "");
+    EXPECT_EQ(end.status, 1);
+}
+
+TEST_P(RunTest, UnopenableDropFile) {
+    HostInstall install;
+    const std::string missing = install.dir.path() + "/NOPE.SYS";
+    const std::string directory = install.dir.make_dir("DOOR.DIR");
+    for (const std::string& path : {missing, directory}) {
+        SCOPED_TRACE(path);
+        DoorProcess door(GetParam(), {path}, install.dir.path());
+        Finished end = door.finish();
+        EXPECT_EQ(end.output, "\r\n## Error:  unable to read data from " + path + ". \r\n");
+        EXPECT_EQ(end.status, 2);
+        EXPECT_EQ(end.errors, "");
+    }
+}
+
+TEST_P(RunTest, OnlyTheFirstArgumentCounts) {
+    HostInstall install;
+    DoorProcess door = install.start(GetParam(), {"/nowhere/else", "more"});
+    ASSERT_TRUE(door.wait_for(PROMPT));
+    door.type("n");
+    Finished end = door.finish();
+    EXPECT_EQ(end.output, PROMPT + "\r\n\r\n");
+    EXPECT_EQ(end.status, 0);
+}
+
+TEST_P(RunTest, MissingUserFile) {
+    HostInstall install;
+    Finished end = run_with_keys(install, "y", GetParam());
+    EXPECT_EQ(end.output, PROMPT + "\r\n## Error:  unable to read data from " + install.data_directory + "USER.LST. \r\n");
+    EXPECT_EQ(end.status, 2);
+}
+
+TEST_P(RunTest, UnshowableScreenFile) {
+    HostInstall install;
+    install.set_users({sample_caller(), sample_caller()});
+    {
+        SCOPED_TRACE("missing");
+        Finished end = run_with_keys(install, "y", GetParam());
+        EXPECT_EQ(end.output, PROMPT + "\x1b[2J\r\n## Error:  unable to display MOXPEEK.ANS. \r\n");
+        EXPECT_EQ(end.status, 2);
+    }
+    {
+        SCOPED_TRACE("a directory");
+        install.dir.make_dir("MOXPEEK.ANS");
+        Finished end = run_with_keys(install, "y", GetParam());
+        EXPECT_EQ(end.output, PROMPT + "\x1b[2J\r\n## Error:  unable to display MOXPEEK.ANS. \r\n");
+        EXPECT_EQ(end.status, 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RunTest, ::testing::Values(Line::Terminal, Line::Pipes, Line::Socket),
+                         [](const auto& info) { return line_name(info.param); });
+
+// Every way out leaves the terminal's modes as the door found them.
+TEST(TerminalModes, RestoredOnEveryEnd) {
+    const struct termios cooked = cooked_modes();
+    HostInstall install;
+    install.set_users({sample_caller(), sample_caller()});
+    install.set_screen("screen\n");
+
+    {
+        SCOPED_TRACE("declined");
+        DoorProcess door = install.start();
+        ASSERT_TRUE(door.wait_for(PROMPT));
+        door.type("n");
+        EXPECT_EQ(door.finish().status, 0);
+        EXPECT_TRUE(same_modes(door.terminal_modes(), cooked));
+    }
+    {
+        SCOPED_TRACE("error end");
+        DoorProcess door(Line::Terminal, {install.dir.path() + "/NOPE"}, install.dir.path());
+        EXPECT_EQ(door.finish().status, 2);
+        EXPECT_TRUE(same_modes(door.terminal_modes(), cooked));
+    }
+    {
+        SCOPED_TRACE("page shown");
+        DoorProcess door = install.start();
+        ASSERT_TRUE(door.wait_for(PROMPT));
+        door.type("yx");
+        EXPECT_EQ(door.finish().status, 0);
+        EXPECT_TRUE(same_modes(door.terminal_modes(), cooked));
+    }
+    {
+        SCOPED_TRACE("Ctrl-C in the key wait");
+        DoorProcess door = install.start();
+        ASSERT_TRUE(door.wait_for(PROMPT));
+        door.type("y");
+        ASSERT_TRUE(door.wait_for("PRESS A KEY"));
+        door.type("\x03");
+        EXPECT_EQ(door.finish().status, 130);
+        EXPECT_TRUE(same_modes(door.terminal_modes(), cooked));
+    }
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        DoorProcess door = install.start();
+        ASSERT_TRUE(door.wait_for(PROMPT));
+        door.signal(sig);
+        Finished end = door.finish();
+        EXPECT_EQ(end.status, 128 + sig);
+        EXPECT_TRUE(end.exited);
+        EXPECT_TRUE(same_modes(door.terminal_modes(), cooked));
+    }
+}
+
+}  // namespace
+}  // namespace moxpeek::e2e

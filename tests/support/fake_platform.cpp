@@ -1,0 +1,127 @@
+#include "support/fake_platform.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "hostdata/host_data.hpp"
+#include "multitask/multitask.hpp"
+#include "screen/terminal.hpp"
+
+namespace moxpeek::testing {
+
+void FakeClock::sleep_ms(unsigned ms) {
+    sleeps.push_back(ms);
+    now_ms += ms;
+    log_.add("sleep " + std::to_string(ms));
+}
+
+void FakeConsole::send(std::string_view bytes) {
+    output.append(bytes);
+    writes.emplace_back(bytes);
+    log_.add("send " + std::string(bytes));
+}
+
+void FakeConsole::type(std::string_view keys, std::uint64_t at_ms) {
+    for (unsigned char c : keys) {
+        keys_.push_back({c, at_ms});
+    }
+}
+
+int FakeConsole::peek() {
+    log_.add("peek");
+    if (!keys_.empty()) {
+        return keys_.front().at_ms <= clock_.now_ms ? keys_.front().byte : NOTHING_WAITING;
+    }
+    return input_ends ? END_OF_INPUT : NOTHING_WAITING;
+}
+
+int FakeConsole::receive() {
+    log_.add("receive");
+    if (keys_.empty()) {
+        if (input_ends) {
+            return END_OF_INPUT;
+        }
+        throw std::runtime_error("the door waits for a key the test never types");
+    }
+    Key k = keys_.front();
+    keys_.pop_front();
+    if (k.at_ms > clock_.now_ms) {
+        clock_.now_ms = k.at_ms;  // the wait for the key
+    }
+    return k.byte;
+}
+
+namespace {
+
+class MemoryFile final : public ReadFile {
+public:
+    MemoryFile(std::string data, std::uint64_t reported) : data_(std::move(data)), reported_(reported) {}
+    std::size_t read(void* buffer, std::size_t n) override {
+        std::size_t left = position_ < data_.size() ? data_.size() - position_ : 0;
+        std::size_t take = std::min(n, left);
+        std::memcpy(buffer, data_.data() + position_, take);
+        position_ += take;
+        return take;
+    }
+    void seek(std::uint64_t position) override { position_ = position; }
+    std::uint64_t size() override { return reported_; }
+
+private:
+    std::string data_;
+    std::uint64_t reported_;
+    std::uint64_t position_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ReadFile> FakeFileSystem::open(const std::string& path) {
+    opened.push_back(path);
+    auto it = files.find(path);
+    if (it == files.end()) {
+        return nullptr;
+    }
+    auto size = reported_size.count(path) ? reported_size[path] : it->second.size();
+    return std::make_unique<MemoryFile>(it->second, size);
+}
+
+std::vector<std::string> FakeFileSystem::list(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& [path, data] : files) {
+        auto slash = path.rfind('/');
+        std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        std::string wanted = directory;
+        if (!wanted.empty() && wanted.back() != '/') {
+            wanted += '/';
+        }
+        if (dir == wanted) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+void FakeDos::interrupt(std::uint8_t number, Registers& regs) {
+    char call[16];
+    std::snprintf(call, sizeof call, "%02x:%04x", number, regs.ax);
+    calls.emplace_back(call);
+    log_.add(std::string("int ") + call);
+    auto it = answers.find({number, regs.ax});
+    if (it != answers.end()) {
+        regs = it->second;
+    }
+}
+
+void FakePlatformTest::SetUp() {
+    host = HostData{};
+    multitasker_flags = 0;
+    install_platform({&console, &clock, &files, &dos});
+}
+
+void FakePlatformTest::TearDown() {
+    finish_output();
+    install_platform({});
+}
+
+}  // namespace moxpeek::testing

@@ -1,0 +1,103 @@
+// Fakes of the platform for unit tests: captured output, scripted keys on a
+// fake clock, files in memory and scripted DOS services. Every call is also
+// written to one event log, so tests can check the order of writes, pauses
+// and interrupt calls.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace moxpeek::testing {
+
+struct EventLog {
+    std::vector<std::string> events;
+    void add(std::string e) { events.push_back(std::move(e)); }
+};
+
+class FakeClock final : public Clock {
+public:
+    explicit FakeClock(EventLog& log) : log_(log) {}
+    void sleep_ms(unsigned ms) override;
+    LocalTime local_now() override { return now_local; }
+
+    std::uint64_t now_ms = 0;
+    std::vector<unsigned> sleeps;
+    LocalTime now_local{1995, 6, 8, 14, 3, 9, 6};  // Sat Jul 08 14:03:09 1995
+
+private:
+    EventLog& log_;
+};
+
+class FakeConsole final : public Console {
+public:
+    FakeConsole(EventLog& log, FakeClock& clock) : log_(log), clock_(clock) {}
+    void send(std::string_view bytes) override;
+    void flush() override { log_.add("flush"); }
+    int receive() override;
+    int peek() override;
+
+    // A key that arrives when the fake clock reaches `at_ms`.
+    void type(std::string_view keys, std::uint64_t at_ms = 0);
+    // After the typed keys, the input ends instead of waiting for more.
+    bool input_ends = false;
+
+    std::string output;
+    std::vector<std::string> writes;
+
+private:
+    struct Key {
+        int byte;
+        std::uint64_t at_ms;
+    };
+    std::deque<Key> keys_;
+    EventLog& log_;
+    FakeClock& clock_;
+};
+
+class FakeFileSystem final : public FileSystem {
+public:
+    std::unique_ptr<ReadFile> open(const std::string& path) override;
+    std::vector<std::string> list(const std::string& directory) override;
+
+    std::map<std::string, std::string> files;
+    std::vector<std::string> opened;  // every path asked for, in order
+    // Reported instead of the real size, to stand for a file too large to hold.
+    std::map<std::string, std::uint64_t> reported_size;
+};
+
+class FakeDos final : public DosServices {
+public:
+    explicit FakeDos(EventLog& log) : log_(log) {}
+    void interrupt(std::uint8_t number, Registers& regs) override;
+
+    // Answers by interrupt number and AX on entry; a call with no answer
+    // leaves the registers as they were.
+    std::map<std::pair<std::uint8_t, std::uint16_t>, Registers> answers;
+    std::vector<std::string> calls;  // "21:3000", "2f:1680", ...
+
+private:
+    EventLog& log_;
+};
+
+// Installs the fakes with empty host data and flags for each test.
+class FakePlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    EventLog log;
+    FakeClock clock{log};
+    FakeConsole console{log, clock};
+    FakeFileSystem files;
+    FakeDos dos{log};
+};
+
+}  // namespace moxpeek::testing
