@@ -1,0 +1,119 @@
+// The user record and the screen file as read from the host's files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "hostdata/host_data.hpp"
+#include "hostdata/user_record.hpp"
+#include "screen/screen_file.hpp"
+#include "support/fake_platform.hpp"
+
+namespace moxpeek::testing {
+namespace {
+
+// A user file whose byte i is (i / 1024 + 1) * 16 + i % 16: every record
+// and every place in it is told apart.
+std::string numbered_records(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i / 1024 + 1) * 16 + i % 16);
+    }
+    return bytes;
+}
+
+class UserRecordTest : public FakePlatformTest {};
+
+TEST_F(UserRecordTest, RecordByUserNumber) {
+    const struct {
+        const char* name;
+        std::int16_t user_number;
+        std::size_t file_size;
+        std::size_t first_byte;  // of the file, copied to the record's start
+        std::size_t bytes_read;  // the rest of the record stays zero
+    } cases[] = {
+        {"record 0", 0, 3072, 0, 1024},
+        {"record 1", 1, 3072, 1024, 1024},
+        {"short last record", 2, 3000, 2048, 952},
+        {"past the end", 5, 3072, 0, 0},
+        {"negative: no record, not record 0", -1, 3072, 0, 0},
+        {"most negative", -32768, 3072, 0, 0},
+        {"empty file", 0, 0, 0, 0},
+    };
+    const std::string all = numbered_records(3072);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host = HostData{};
+        std::strcpy(host.data_directory, "/bbs/data/");
+        host.user_number = c.user_number;
+        files.files["/bbs/data/USER.LST"] = all.substr(0, c.file_size);
+        ASSERT_TRUE(read_user_record());
+        std::string expected = all.substr(c.first_byte, c.bytes_read) + std::string(1024 - c.bytes_read, '\0');
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(host.user_record), 1024), expected);
+    }
+}
+
+TEST_F(UserRecordTest, MissingFileFailsAndNameIsGluedToTheDirectory) {
+    std::strcpy(host.data_directory, "C:\\PCB\\");
+    EXPECT_FALSE(read_user_record());
+    EXPECT_EQ(files.opened, std::vector<std::string>{"C:\\PCB\\USER.LST"});
+}
+
+TEST(RecordFields, LittleEndianNumbersAndBoundedTexts) {
+    std::uint8_t r[1024] = {};
+    r[10] = 0x34, r[11] = 0x12;
+    r[20] = 0x78, r[21] = 0x56, r[22] = 0x34, r[23] = 0x12;
+    const float f = 5400.0f;
+    std::memcpy(r + 876, &f, 4);
+    std::memset(r + 1000, 'x', 24);
+    EXPECT_EQ(record_u16(r, 10), 0x1234);
+    EXPECT_EQ(record_u32(r, 20), 0x12345678u);
+    EXPECT_EQ(record_float(r, 876), 5400.0f);
+    EXPECT_EQ(record_text(r, 1000), std::string(24, 'x'));
+    EXPECT_EQ(record_text(r, 0), "");
+}
+
+class ScreenFileTest : public FakePlatformTest {};
+
+TEST_F(ScreenFileTest, CopiedWholeWithLineFeedsAsCrLf) {
+    const struct {
+        const char* name;
+        std::string file;
+        std::string shown;
+    } cases[] = {
+        {"LF lines", "one\ntwo\n", "one\r\ntwo\r\n"},
+        {"CR LF lines", "one\r\ntwo\r\n", "one\r\r\ntwo\r\r\n"},
+        {"empty", "", ""},
+        {"every other byte unchanged", std::string("\0\x1a\x1b[1m\xdb\xff\r", 9), std::string("\0\x1a\x1b[1m\xdb\xff\r", 9)},
+        {"large", std::string(200000, '\xb1') + "\n", std::string(200000, '\xb1') + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        console.output.clear();
+        files.files["MOXPEEK.ANS"] = c.file;
+        EXPECT_TRUE(show_screen_file("MOXPEEK.ANS"));
+        EXPECT_EQ(console.output, c.shown);
+    }
+}
+
+TEST_F(ScreenFileTest, MissingFileFailsSilently) {
+    EXPECT_FALSE(show_screen_file("MOXPEEK.ANS"));
+    EXPECT_EQ(console.output, "");
+}
+
+TEST_F(ScreenFileTest, OnlyBytesReallyReadAreShown) {
+    // The file system reports more than the file still holds.
+    files.files["MOXPEEK.ANS"] = "abc";
+    files.reported_size["MOXPEEK.ANS"] = 5000;
+    EXPECT_TRUE(show_screen_file("MOXPEEK.ANS"));
+    EXPECT_EQ(console.output, "abc");
+}
+
+TEST_F(ScreenFileTest, NoMemoryForTheBuffer) {
+    files.files["MOXPEEK.ANS"] = "abc";
+    files.reported_size["MOXPEEK.ANS"] = std::uint64_t{1} << 62;
+    EXPECT_FALSE(show_screen_file("MOXPEEK.ANS"));
+    EXPECT_EQ(console.output, "\r\ncannot allocate memory\r\n");
+}
+
+}  // namespace
+}  // namespace moxpeek::testing

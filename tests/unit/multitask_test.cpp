@@ -1,0 +1,98 @@
+// Finding DOS multitaskers through scripted DOS services, and which release
+// each combination gets.
+#include <gtest/gtest.h>
+
+#include "multitask/multitask.hpp"
+#include "support/fake_platform.hpp"
+
+namespace moxpeek::testing {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class MultitaskTest : public FakePlatformTest {
+protected:
+    // Plain DOS 5: no OS/2, a live multiplex vector answering nothing,
+    // no DESQview.
+    void plain_dos() {
+        dos.answers[{0x21, 0x3000}] = {.ax = 0x0005};
+        dos.answers[{0x21, 0x352f}] = {.ax = 0x352f, .bx = 0x0123, .es = 0xf000};
+        dos.answers[{0x21, 0x2b01}] = {.ax = 0x2bff, .cx = 0x4445, .dx = 0x5351};
+    }
+};
+
+TEST_F(MultitaskTest, Detection) {
+    const struct {
+        const char* name;
+        std::uint16_t version_ax;     // returned by 3000h; AL is the major number
+        bool null_vector;             // interrupt 2Fh vector is 0000:0000
+        std::uint16_t windows_ax;     // returned by 1600h
+        std::uint16_t desqview_ax;    // returned by 2B01h
+        std::uint16_t flags;
+        Calls calls;
+    } cases[] = {
+        {"plain DOS", 0x0005, false, 0x1600, 0x2bff, 0, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
+        {"null vector: 2Fh never called", 0x0005, true, 0x0a03, 0x2bff, 0, {"21:3000", "21:352f", "21:2b01"}},
+        {"Windows 3.10", 0x0005, false, 0x0a03, 0x2bff, MT_WINDOWS, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
+        {"AL 1 is not enhanced mode", 0x0005, false, 0x0001, 0x2bff, 0, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
+        {"0080h: remainder 128", 0x0005, false, 0x0080, 0x2bff, MT_WINDOWS, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
+        {"1680h: remainder 128", 0x0005, false, 0x1680, 0x2bff, MT_WINDOWS, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
+        {"FFFFh: remainder -1", 0x0005, false, 0xffff, 0x2bff, 0, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
+        {"FF80h: remainder -128", 0x0005, false, 0xff80, 0x2bff, 0, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
+        {"OS/2 2.x", 0x1e14, false, 0x1600, 0x2bff, MT_OS2, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
+        {"version 9 is DOS", 0x0009, false, 0x1600, 0x2bff, 0, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
+        {"DESQview alone", 0x0005, false, 0x1600, 0x2b00, MT_DESQVIEW, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
+        {"DESQview under Windows", 0x0005, false, 0x0a03, 0x2b00, MT_WINDOWS | MT_DESQVIEW,
+         {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
+        {"all three", 0x0014, false, 0x0a03, 0x2b00, 7, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        multitasker_flags = 0;
+        dos.calls.clear();
+        plain_dos();
+        dos.answers[{0x21, 0x3000}].ax = c.version_ax;
+        if (c.null_vector) {
+            dos.answers[{0x21, 0x352f}] = {.ax = 0x352f};
+        }
+        dos.answers[{0x2f, 0x1600}] = {.ax = c.windows_ax};
+        dos.answers[{0x21, 0x2b01}].ax = c.desqview_ax;
+        detect_multitaskers();
+        EXPECT_EQ(multitasker_flags, c.flags);
+        EXPECT_EQ(dos.calls, c.calls);
+    }
+}
+
+TEST_F(MultitaskTest, DesqviewCheckAsksForDesq) {
+    Registers seen;
+    struct Recorder final : DosServices {
+        Registers* seen;
+        void interrupt(std::uint8_t number, Registers& regs) override {
+            if (number == 0x21 && regs.ax == 0x2b01) {
+                *seen = regs;
+            }
+        }
+    } recorder;
+    recorder.seen = &seen;
+    install_platform({&console, &clock, &files, &recorder});
+    detect_desqview();
+    EXPECT_EQ(seen.cx, 0x4445);  // "DE"
+    EXPECT_EQ(seen.dx, 0x5351);  // "SQ"
+}
+
+TEST_F(MultitaskTest, ReleaseForEachCombination) {
+    const Calls desqview_pause = {"int 15:101a", "int 15:1000", "int 15:1025"};
+    const Calls idle = {"int 2f:1680"};
+    const Calls delayed_idle = {"sleep 17", "int 2f:1680"};
+    const Calls expected[8] = {{}, desqview_pause, idle, idle, idle, delayed_idle, delayed_idle, delayed_idle};
+    for (std::uint16_t flags = 0; flags < 8; ++flags) {
+        SCOPED_TRACE(flags);
+        log.events.clear();
+        multitasker_flags = flags;
+        release_time_slice();
+        EXPECT_EQ(log.events, expected[flags]);
+    }
+}
+
+}  // namespace
+}  // namespace moxpeek::testing

@@ -1,0 +1,176 @@
+// The values over the screen file: places, formats and the awkward cases of
+// the time, the forwarding pair, the 16-bit total and the record's texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "hostdata/host_data.hpp"
+#include "screen/statistics.hpp"
+#include "support/fake_platform.hpp"
+
+namespace moxpeek::testing {
+namespace {
+
+void put16(std::size_t offset, std::uint16_t v) {
+    host.user_record[offset] = v & 0xff;
+    host.user_record[offset + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void put32(std::size_t offset, std::uint32_t v) {
+    put16(offset, v & 0xffff);
+    put16(offset + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+void put_text(std::size_t offset, const char* t) { std::memcpy(host.user_record + offset, t, std::strlen(t)); }
+
+void put_float(std::size_t offset, float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    put32(offset, bits);
+}
+
+TEST(MinutesText, RoundsHalvesToEvenAndKeepsTheOldRuntimeDigits) {
+    const struct {
+        float seconds;
+        const char* text;
+    } cases[] = {
+        {90.0f, "2 minutes"},   // 1.5
+        {150.0f, "2 minutes"},  // 2.5
+        {210.0f, "4 minutes"},  // 3.5
+        {30.0f, "0 minutes"},   // 0.5
+        {31.0f, "1 minutes"},
+        {0.0f, "0 minutes"},
+        {5400.0f, "90 minutes"},
+        {-0.0f, "-0 minutes"},
+        {-29.0f, "-0 minutes"},
+        {-30.0f, "-0 minutes"},  // -0.5
+        {-31.0f, "-1 minutes"},
+        {-90.0f, "-2 minutes"},
+        {std::numeric_limits<float>::denorm_min(), "0 minutes"},
+        {-std::numeric_limits<float>::denorm_min(), "-0 minutes"},
+        {9223372036854775808.0f, "153722867280912928 minutes"},      // 2^63: 18 digits, all kept
+        {73786976294838206464.0f, "1229782938247303420 minutes"},    // 2^66: 19 digits, the last zeroed
+        {1180591620717411303424.0f, "19676527011956854700 minutes"},  // 2^70
+        {-1180591620717411303424.0f, "-19676527011956854700 minutes"},
+        {std::numeric_limits<float>::max(), "5671372443975480990000000000000000000 minutes"},
+        {std::numeric_limits<float>::infinity(), "unknown minutes"},
+        {-std::numeric_limits<float>::infinity(), "unknown minutes"},
+        {std::numeric_limits<float>::quiet_NaN(), "unknown minutes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(minutes_text(c.seconds), c.text);
+    }
+}
+
+TEST(DateTimeText, DayMonthAndZeroPadding) {
+    EXPECT_EQ(date_time_text({1995, 6, 8, 14, 3, 9, 6}), "Sat Jul 08 14:03:09 1995\n");
+    EXPECT_EQ(date_time_text({2026, 11, 31, 0, 0, 0, 4}), "Thu Dec 31 00:00:00 2026\n");
+    EXPECT_EQ(date_time_text({2027, 0, 1, 23, 59, 59, 5}), "Fri Jan 01 23:59:59 2027\n");
+}
+
+class StatisticsTest : public FakePlatformTest {};
+
+TEST_F(StatisticsTest, WholePageForAFullRecord) {
+    std::strcpy(host.system_name, "Moxie BBS");
+    host.user_number = 12;
+    put_text(0, "Ada Lovelace");
+    put_text(116, "London, UK");
+    put_text(174, "Analytical");
+    host.user_record[496] = 'A';
+    host.user_record[575] = 30;
+    host.user_record[584] = 7;
+    host.user_record[585] = 200;
+    host.user_record[628] = 3;
+    put16(688, 5);
+    put16(690, 2);
+    put16(694, 212);
+    put16(696, 10);
+    put16(698, 20);
+    put16(714, 48);
+    put16(716, 65535);
+    put16(718, 33600);
+    put16(720, 17);
+    put16(722, 30);
+    put32(788, 4000000000u);
+    put32(792, 2048);
+    put_float(876, 5400.0f);
+
+    show_statistics();
+    EXPECT_EQ(console.output,
+              "\x1b[1;34;40m"                         // bold blue for every value
+              "\x1b[5;23HMoxie BBS"                   // system name
+              "\x1b[6;16HSat Jul 08 14:03:09 1995\r\n"  // date and time, its line feed as CR LF
+              "\x1b[9;20HAda Lovelace #12"            // name and user number
+              "\x1b[10;23HLondon, UK"                 // text at 116
+              "\x1b[11;26H212"                        // 694
+              "\x1b[12;24H33600bps"                   // 718
+              "\x1b[13;25H4000000000K"                // 788, 32 bits
+              "\x1b[14;25H2048K"                      // 792
+              "\x1b[15;28H90 minutes"                 // 876 / 60
+              "\x1b[16;25H5@2"                        // forwarded to 5 at 2
+              "\x1b[17;22H17"                         // 720
+              "\x1b[18;22H60"                         // 696 + 722 + 698
+              "\x1b[11;52HA"                          // the character at 496
+              "\x1b[12;52H30"                         // 575
+              "\x1b[13;63H7"                          // 584
+              "\x1b[14;70H200"                        // 585
+              "\x1b[15;63H48"                         // 714
+              "\x1b[16;63H65535"                      // 716
+              "\x1b[17;59HAnalytical"                 // text at 174
+              "\x1b[18;61H3"                          // 628
+              "\x1b[22;35H");                         // where the key wait starts
+}
+
+TEST_F(StatisticsTest, ZeroRecordWritesEmptyTextsZerosAndAZeroByte) {
+    show_statistics();
+    EXPECT_EQ(console.output, std::string("\x1b[1;34;40m\x1b[5;23H\x1b[6;16HSat Jul 08 14:03:09 1995\r\n"
+                                          "\x1b[9;20H #0\x1b[10;23H\x1b[11;26H0\x1b[12;24H0bps\x1b[13;25H0K"
+                                          "\x1b[14;25H0K\x1b[15;28H0 minutes\x1b[16;25H<not forwarded>"
+                                          "\x1b[17;22H0\x1b[18;22H0\x1b[11;52H") +
+                                  '\0' +
+                                  "\x1b[12;52H0\x1b[13;63H0\x1b[14;70H0\x1b[15;63H0\x1b[16;63H0\x1b[17;59H"
+                                  "\x1b[18;61H0\x1b[22;35H");
+}
+
+TEST_F(StatisticsTest, ForwardingTotalsAndUserNumber) {
+    const struct {
+        const char* name;
+        std::uint16_t forward_user, forward_system, c696, c722, c698;
+        std::int16_t user_number;
+        const char *forwarding, *total, *user;
+    } cases[] = {
+        {"not forwarded though a system is set", 0, 7, 1, 2, 3, 1, "<not forwarded>", "6", "#1"},
+        {"forwarded", 65535, 0, 65535, 1, 0, -1, "65535@0", "0", "#65535"},
+        {"the total loses its carry", 1, 1, 40000, 30000, 1, -3, "1@1", "4465", "#65533"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        console.output.clear();
+        put16(688, c.forward_user);
+        put16(690, c.forward_system);
+        put16(696, c.c696);
+        put16(722, c.c722);
+        put16(698, c.c698);
+        host.user_number = c.user_number;
+        show_statistics();
+        EXPECT_NE(console.output.find(std::string("\x1b[16;25H") + c.forwarding + "\x1b[17;22H"), std::string::npos);
+        EXPECT_NE(console.output.find(std::string("\x1b[18;22H") + c.total + "\x1b[11;52H"), std::string::npos);
+        EXPECT_NE(console.output.find(std::string("\x1b[9;20H ") + c.user + "\x1b[10;23H"), std::string::npos);
+    }
+}
+
+TEST_F(StatisticsTest, TextsAreWrittenAsTheyStand) {
+    std::strcpy(host.system_name, "100% %s%n BBS");
+    put_text(0, "%d%%\nTwo");
+    std::memset(host.user_record + 174, 'z', 1024 - 174);  // no NUL up to the record's end
+    show_statistics();
+    EXPECT_NE(console.output.find("\x1b[5;23H100% %s%n BBS\x1b[6;16H"), std::string::npos);
+    EXPECT_NE(console.output.find("\x1b[9;20H%d%%\r\nTwo #0\x1b[10;23H"), std::string::npos);
+    EXPECT_NE(console.output.find("\x1b[17;59H" + std::string(1024 - 174, 'z') + "\x1b[18;61H"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace moxpeek::testing
