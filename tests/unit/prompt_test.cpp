@@ -55,6 +55,7 @@ TEST_F(PromptTest, AnswersAndIgnoredKeys) {
             ++left;
         }
         EXPECT_EQ(left, c.keys_left);
+        install_platform({&console, &clock, &files, &dos});
     }
 }
 

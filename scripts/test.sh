@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the door and runs every test: a plain build and one under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Run as root on a fresh
+# Debian machine, it first installs the Debian packages it needs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake make g++ libgtest-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing Debian packages: ${missing[*]}; install them or run this as root" >&2
+    exit 1
+  fi
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+run_suite() {  # build directory, extra cmake options...
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+}
+
+echo "== plain build"
+run_suite build
+echo "== sanitizer build"
+run_suite build-sanitize -DMOXPEEK_SANITIZE=ON
