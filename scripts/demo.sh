@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs the door in this terminal on the bundled sample data, as a caller
+# would see it. Builds it first if needed (and, as root, installs the
+# Debian packages that takes).
+#
+# The door writes code page 437, as BBS terminals expect. On a UTF-8
+# terminal the demo runs it inside cp437-view, which translates on the way
+# to the screen; the door's own bytes are unchanged.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+need_install() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  ((${#missing[@]} == 0)) && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "demo: please install these Debian packages first: ${missing[*]}" >&2
+    return 1
+  fi
+  apt-get update -q >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+if [ ! -x "$root/build/moxpeek" ] || [ ! -x "$root/build/cp437-view" ]; then
+  need_install cmake make g++
+  cmake -S "$root" -B "$root/build" -DMOXPEEK_TESTS=OFF >/dev/null
+  cmake --build "$root/build" -j "$(nproc)" >/dev/null
+fi
+
+host=$(mktemp -d)
+trap 'rm -rf "$host"' EXIT
+"$root/scripts/sample-host.sh" "$host"
+
+run=("$root/build/moxpeek" "$host/DOOR.SYS")
+if [ "$(locale charmap 2>/dev/null)" = "UTF-8" ]; then
+  run=("$root/build/cp437-view" "${run[@]}")
+fi
+cd "$host"
+status=0
+"${run[@]}" || status=$?
+echo
+echo "(the door ended with exit status $status)"

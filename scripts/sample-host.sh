@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Lays out a host installation with the bundled sample data in DIR:
+#   DIR/DOOR.SYS        the drop file (caller 1, gate open, DIR/data/)
+#   DIR/data/USER.LST   three sample callers
+#   DIR/MOXPEEK.ANS     the screen file (the default one unless SCREEN is given)
+# Usage: sample-host.sh DIR [SCREEN]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=${1:?usage: sample-host.sh DIR [SCREEN]}
+screen=${2:-$root/data/MOXPEEK.ANS}
+
+mkdir -p "$dir/data"
+dir=$(cd "$dir" && pwd)
+cp "$root/data/sample/USER.LST" "$dir/data/USER.LST"
+cp "$screen" "$dir/MOXPEEK.ANS"
+# Lines 1, 14, 18 and 22 are the ones the door reads; the rest are what a
+# host typically writes there.
+lines=(
+  "1"                 # 1  user number
+  "COM0:"             # 2
+  "38400"             # 3
+  "8"                 # 4
+  "1"                 # 5  node
+  "N"                 # 6
+  "Y"                 # 7
+  "Y"                 # 8
+  "Y"                 # 9
+  "ADA LOVELACE"      # 10
+  "LONDON, UK"        # 11
+  "555-0100"          # 12
+  "555-0101"          # 13
+  "1"                 # 14 gate: a leading 0 turns the door away
+  "212"               # 15
+  "12/22/26"          # 16
+  "$dir/data/"        # 17 (the door takes the data directory from 18)
+  "$dir/data/"        # 18 data directory, with its final separator
+  "60"                # 19
+  "GR"                # 20
+  "24"                # 21
+  "Moxie BBS"         # 22 system name
+)
+printf '%s\r\n' "${lines[@]}" > "$dir/DOOR.SYS"
