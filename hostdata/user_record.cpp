@@ -4,14 +4,36 @@
 #include <cstring>
 
 #include "hostdata/host_data.hpp"
+#include "platform/dos_names.hpp"
 #include "platform/platform.hpp"
 
 namespace moxpeek {
 
-bool read_user_record() {
+namespace {
+
+constexpr const char* USER_FILE_NAME = "USER.LST";
+
+// The user file: the directory text glued to its name, as DOS hosts write
+// it; when that fails and the text lacks its final "/", as POSIX hosts
+// often write it, the file inside that directory.
+std::unique_ptr<ReadFile> open_user_file() {
     char name[128];
-    std::snprintf(name, sizeof name, "%sUSER.LST", host.data_directory);
-    auto file = platform().files->open(name);
+    std::snprintf(name, sizeof name, "%s%s", host.data_directory, USER_FILE_NAME);
+    if (auto file = open_case_blind(name)) {
+        return file;
+    }
+    std::size_t length = std::strlen(host.data_directory);
+    if (length == 0 || host.data_directory[length - 1] == '/') {
+        return nullptr;
+    }
+    std::snprintf(name, sizeof name, "%s/%s", host.data_directory, USER_FILE_NAME);
+    return open_case_blind(name);
+}
+
+}  // namespace
+
+bool read_user_record() {
+    auto file = open_user_file();
     if (!file) {
         return false;
     }

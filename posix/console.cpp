@@ -19,14 +19,15 @@ bool is_regular_file(int fd) {
 }
 
 // Waits until `fd` is ready for `events` or `timeout_ms` passes, letting
-// the stop signals in meanwhile. Returns the poll result events (0 when the
-// time ran out).
-short wait_for(int fd, short events, int timeout_ms) {
+// the stop signals in meanwhile. When `watched` is a descriptor, a hang-up
+// or error on it ends the run: the caller's output side is gone. Returns
+// the events of `fd` (0 when the time ran out).
+short wait_for(int fd, short events, int timeout_ms, int watched = -1) {
     for (;;) {
         end_if_stop_requested();
-        struct pollfd p = {fd, events, 0};
+        struct pollfd p[2] = {{fd, events, 0}, {watched, 0, 0}};
         struct timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-        int n = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &limit, wait_mask());
+        int n = ppoll(p, watched >= 0 ? 2 : 1, timeout_ms < 0 ? nullptr : &limit, wait_mask());
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -34,7 +35,13 @@ short wait_for(int fd, short events, int timeout_ms) {
             return POLLERR;
         }
         end_if_stop_requested();
-        return n == 0 ? 0 : p.revents;
+        if (p[1].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            end_program(EXIT_HANGUP);
+        }
+        if (n > 0 && p[0].revents == 0) {
+            continue;  // only the watched descriptor stirred
+        }
+        return n == 0 ? 0 : p[0].revents;
     }
 }
 
@@ -97,7 +104,9 @@ void PosixConsole::write_out(std::string_view bytes) {
 
 void PosixConsole::fetch(int timeout_ms) {
     while (lookahead_ == NOTHING_WAITING && !input_ended_) {
-        short ready = wait_for(input_fd_, POLLIN, timeout_ms);
+        // While waiting for a key, also notice a caller whose side of the
+        // output has gone: no key can come that would be worth answering.
+        short ready = wait_for(input_fd_, POLLIN, timeout_ms, block_buffered_ ? -1 : output_fd_);
         if (ready == 0) {
             return;
         }

@@ -5,6 +5,7 @@
 #include <new>
 #include <string_view>
 
+#include "platform/dos_names.hpp"
 #include "platform/platform.hpp"
 #include "screen/terminal.hpp"
 
@@ -16,7 +17,7 @@ constexpr std::uint64_t BUFFER_SLACK = 1024;
 }  // namespace
 
 bool show_screen_file(const std::string& name) {
-    auto file = platform().files->open(name);
+    auto file = open_case_blind(name);
     if (!file) {
         return false;
     }

@@ -87,7 +87,11 @@ std::unique_ptr<ReadFile> FakeFileSystem::open(const std::string& path) {
 
 std::vector<std::string> FakeFileSystem::list(const std::string& directory) {
     std::vector<std::string> names;
+    std::vector<std::string> paths = unopenable;
     for (const auto& [path, data] : files) {
+        paths.push_back(path);
+    }
+    for (const auto& path : paths) {
         auto slash = path.rfind('/');
         std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
         std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -71,6 +71,8 @@ public:
     std::vector<std::string> opened;  // every path asked for, in order
     // Reported instead of the real size, to stand for a file too large to hold.
     std::map<std::string, std::uint64_t> reported_size;
+    // Listed in their directory but not openable as files (directories, say).
+    std::vector<std::string> unopenable;
 };
 
 class FakeDos final : public DosServices {

@@ -53,9 +53,9 @@ TEST_F(UserRecordTest, RecordByUserNumber) {
 }
 
 TEST_F(UserRecordTest, MissingFileFailsAndNameIsGluedToTheDirectory) {
-    std::strcpy(host.data_directory, "C:\\PCB\\");
+    std::strcpy(host.data_directory, "/bbs/data/");
     EXPECT_FALSE(read_user_record());
-    EXPECT_EQ(files.opened, std::vector<std::string>{"C:\\PCB\\USER.LST"});
+    EXPECT_EQ(files.opened, std::vector<std::string>{"/bbs/data/USER.LST"});
 }
 
 TEST(RecordFields, LittleEndianNumbersAndBoundedTexts) {
@@ -113,6 +113,57 @@ TEST_F(ScreenFileTest, NoMemoryForTheBuffer) {
     files.reported_size["MOXPEEK.ANS"] = std::uint64_t{1} << 62;
     EXPECT_FALSE(show_screen_file("MOXPEEK.ANS"));
     EXPECT_EQ(console.output, "\r\ncannot allocate memory\r\n");
+}
+
+}  // namespace
+}  // namespace moxpeek::testing
+
+namespace moxpeek::testing {
+namespace {
+
+class DosNamesTest : public FakePlatformTest {};
+
+TEST_F(DosNamesTest, UserFileFoundWhateverItsCaseAndSeparator) {
+    const struct {
+        const char* name;
+        const char* data_directory;
+        std::vector<std::string> present;      // files holding the record for user 0
+        std::vector<std::string> unopenable;   // listed, but not files
+        std::string chosen;                    // "" when none should be found
+    } cases[] = {
+        {"exact name", "/bbs/data/", {"/bbs/data/USER.LST", "/bbs/data/user.lst"}, {}, "/bbs/data/USER.LST"},
+        {"lower case", "/bbs/data/", {"/bbs/data/user.lst"}, {}, "/bbs/data/user.lst"},
+        {"mixed case", "/bbs/data/", {"/bbs/data/User.Lst"}, {}, "/bbs/data/User.Lst"},
+        {"a directory of that name is passed over", "/bbs/data/", {"/bbs/data/user.lst"}, {"/bbs/data/USER.lst"},
+         "/bbs/data/user.lst"},
+        {"no such file", "/bbs/data/", {"/bbs/data/USERS.LST"}, {}, ""},
+        {"no final separator", "/bbs/data", {"/bbs/data/USER.LST"}, {}, "/bbs/data/USER.LST"},
+        {"no final separator, lower case", "/bbs/data", {"/bbs/data/user.lst"}, {}, "/bbs/data/user.lst"},
+        {"the glued name still wins", "/bbs/data", {"/bbs/dataUSER.LST", "/bbs/data/USER.LST"}, {},
+         "/bbs/dataUSER.LST"},
+        {"a DOS path is glued only", "C:\\PCB\\", {"C:\\PCB\\USER.LST"}, {}, "C:\\PCB\\USER.LST"},
+        {"current directory", "", {"user.lst"}, {}, "user.lst"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host = HostData{};
+        files.files.clear();
+        files.unopenable = c.unopenable;
+        for (const auto& path : c.present) {
+            files.files[path] = path + std::string(1024, '\0');  // the record names its file
+        }
+        std::strcpy(host.data_directory, c.data_directory);
+        EXPECT_EQ(read_user_record(), !c.chosen.empty());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(host.user_record)), c.chosen);
+    }
+}
+
+TEST_F(DosNamesTest, ScreenFileFoundWhateverItsCase) {
+    files.files["moxpeek.ans"] = "lower";
+    EXPECT_TRUE(show_screen_file("MOXPEEK.ANS"));
+    files.files["MOXPEEK.ANS"] = "exact";
+    EXPECT_TRUE(show_screen_file("MOXPEEK.ANS"));
+    EXPECT_EQ(console.output, "lowerexact");
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#include "platform/dos_names.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace moxpeek {
+
+namespace {
+
+char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return fold(x) == fold(y);
+           });
+}
+
+}  // namespace
+
+std::unique_ptr<ReadFile> open_case_blind(const std::string& path) {
+    FileSystem& files = *platform().files;
+    if (auto exact = files.open(path)) {
+        return exact;
+    }
+    auto slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) {
+        return nullptr;
+    }
+    // Sorted, so that the choice among several spellings is always the same.
+    std::vector<std::string> entries = files.list(directory);
+    std::sort(entries.begin(), entries.end());
+    for (const auto& entry : entries) {
+        if (entry != name && same_ignoring_case(entry, name)) {
+            if (auto file = files.open(directory + entry)) {
+                return file;
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace moxpeek

@@ -1,0 +1,19 @@
+// File names as DOS saw them: blind to case. Hosts on POSIX systems often
+// keep their files in lower case, so a name the door knows in upper case
+// ("USER.LST") is looked for without regard to case when the exact name
+// is not there.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.hpp"
+
+namespace moxpeek {
+
+// Opens `path`; failing that, the one regular file in the same directory
+// whose name matches the last part of `path` when case is ignored.
+// The exact name always wins.
+std::unique_ptr<ReadFile> open_case_blind(const std::string& path);
+
+}  // namespace moxpeek
