@@ -94,9 +94,23 @@ std::string ScratchDir::make_dir(const std::string& name) const {
 // -------------------------------------------------------------- door process
 
 DoorProcess::DoorProcess(Line line, std::vector<std::string> args, const std::string& directory,
-                         std::vector<std::string> environment)
+                         std::vector<std::string> wrapper)
     : line_(line) {
-    std::vector<std::string> argv_text = {MOXPEEK_BINARY};
+    // MOXPEEK_TEST_WRAPPER puts every door of a test run under a tool
+    // (valgrind, for one); its words are split at blanks.
+    if (const char* outer = getenv("MOXPEEK_TEST_WRAPPER"); wrapper.empty() && outer && *outer) {
+        std::string words = outer;
+        for (std::size_t at = 0; at < words.size();) {
+            std::size_t end = words.find(' ', at);
+            end = end == std::string::npos ? words.size() : end;
+            if (end > at) {
+                wrapper.push_back(words.substr(at, end - at));
+            }
+            at = end + 1;
+        }
+    }
+    std::vector<std::string> argv_text = wrapper;
+    argv_text.push_back(MOXPEEK_BINARY);
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_text) {
@@ -110,7 +124,6 @@ DoorProcess::DoorProcess(Line line, std::vector<std::string> args, const std::st
             env_text.emplace_back(*e);
         }
     }
-    env_text.insert(env_text.end(), environment.begin(), environment.end());
     std::vector<char*> envp;
     for (auto& e : env_text) {
         envp.push_back(e.data());
@@ -159,7 +172,7 @@ DoorProcess::DoorProcess(Line line, std::vector<std::string> args, const std::st
             _exit(120);
         }
         ::signal(SIGPIPE, SIG_DFL);
-        execve(argv[0], argv.data(), envp.data());
+        execvpe(argv[0], argv.data(), envp.data());
         _exit(121);
     }
     close(errors[1]);
@@ -253,6 +266,17 @@ void DoorProcess::end_input() {
         to_door_ = from_door_ = -1;
         output_ended_ = true;
     }
+}
+
+void DoorProcess::close_output() {
+    if (line_ == Line::Pipes) {
+        close(from_door_);
+    } else {
+        close(to_door_);
+        to_door_ = -1;
+    }
+    from_door_ = -1;
+    output_ended_ = true;
 }
 
 void DoorProcess::signal(int signal_number) { kill(pid_, signal_number); }

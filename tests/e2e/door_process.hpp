@@ -46,8 +46,10 @@ struct Finished {
 class DoorProcess {
 public:
     // Starts the door with `args` (after the program name) in `directory`.
+    // `wrapper` runs in front of the door (a tracer, say), its arguments
+    // first.
     DoorProcess(Line line, std::vector<std::string> args, const std::string& directory,
-                std::vector<std::string> environment = {});
+                std::vector<std::string> wrapper = {});
     ~DoorProcess();
     DoorProcess(const DoorProcess&) = delete;
     DoorProcess& operator=(const DoorProcess&) = delete;
@@ -59,6 +61,9 @@ public:
     // The caller's input ends: the pipe or the socket's sending side is
     // closed. On a terminal this hangs up the line (its only way to end).
     void end_input();
+    // The caller goes away: the test stops reading the door's output (the
+    // pipe's reading end is closed; the socket is closed whole).
+    void close_output();
     void signal(int signal_number);
     // Waits for the door to end (killing it after `limit`), reading the rest.
     Finished finish(std::chrono::milliseconds limit = 10s);

@@ -1,0 +1,228 @@
+// Life on a real line: callers who go away, hosts that signal, files named
+// as POSIX hosts name them, damaged host files, and a door that never
+// writes a file.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "e2e/expect.hpp"
+
+namespace moxpeek::e2e {
+namespace {
+
+const std::string PASS_START = "\x1b[1;34;40mPRESS A KEY";
+
+struct PageInstall : HostInstall {
+    PageInstall() {
+        set_users({UserRecord{}, sample_caller()});
+        set_screen("");
+    }
+};
+
+// ------------------------------------------------------------ lines that end
+
+class CallerGone : public ::testing::TestWithParam<Line> {};
+
+TEST_P(CallerGone, EndsTheDoorAtEitherWait) {
+    PageInstall install;
+    for (bool in_key_wait : {false, true}) {
+        SCOPED_TRACE(in_key_wait ? "key wait" : "question");
+        DoorProcess door = install.start(GetParam());
+        ASSERT_TRUE(door.wait_for(PROMPT));
+        if (in_key_wait) {
+            door.type("y");
+            ASSERT_TRUE(door.wait_for(PASS_START));
+        }
+        auto gone = std::chrono::steady_clock::now();
+        door.close_output();
+        Finished end = door.finish(3s);
+        EXPECT_TRUE(end.exited) << "the door waited on";
+        EXPECT_EQ(end.status, 129);
+        EXPECT_LT(std::chrono::steady_clock::now() - gone, 1500ms);
+        EXPECT_EQ(end.errors, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CallerGone, ::testing::Values(Line::Pipes, Line::Socket),
+                         [](const auto& info) { return line_name(info.param); });
+
+TEST(HostSignals, EndTheDoorAtEitherWait) {
+    PageInstall install;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        for (bool in_key_wait : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + (in_key_wait ? " in the key wait" : " at the question"));
+            DoorProcess door = install.start(Line::Pipes);
+            ASSERT_TRUE(door.wait_for(PROMPT));
+            if (in_key_wait) {
+                door.type("y");
+                ASSERT_TRUE(door.wait_for(PASS_START));
+            }
+            door.signal(sig);
+            Finished end = door.finish(3s);
+            EXPECT_TRUE(end.exited);
+            EXPECT_EQ(end.status, 128 + sig);
+        }
+    }
+}
+
+// ----------------------------------------------------------- names on POSIX
+
+TEST(PosixNames, LowerCaseFilesAndADirectoryWithoutItsSeparator) {
+    HostInstall install;
+    install.dir.write("data/user.lst", UserRecord{}.bytes + sample_caller().bytes);
+    install.dir.write("moxpeek.ans", "lower-case art");
+    std::string data_directory = install.data_directory.substr(0, install.data_directory.size() - 1);
+    install.set_drop_file({{18, data_directory}});
+    Finished end = run_with_keys(install, "yx");
+    EXPECT_EQ(value_at(end.output, "\x1b[2J"), "lower-case art");
+    EXPECT_EQ(value_at(end.output, "\x1b[9;20H"), "Ada Lovelace #1");
+    EXPECT_EQ(end.status, 0);
+
+    // The message still names the file as the host's text gives it.
+    std::remove((install.dir.path() + "/data/user.lst").c_str());
+    end = run_with_keys(install, "y");
+    EXPECT_EQ(end.output, PROMPT + "\r\n## Error:  unable to read data from " + data_directory + "USER.LST. \r\n");
+    EXPECT_EQ(end.status, 2);
+}
+
+// ---------------------------------------------------- hostile, damaged input
+
+std::string random_bytes(std::size_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(n, '\0');
+    for (auto& b : bytes) {
+        b = static_cast<char>(random() & 0xff);
+    }
+    return bytes;
+}
+
+TEST(DamagedInput, DropFilesThatAreNotWhatTheyShouldBe) {
+    const struct {
+        const char* name;
+        std::string drop;
+    } cases[] = {
+        {"binary garbage", random_bytes(4096, 1)},
+        {"garbage with line ends", [] {
+             std::string s = random_bytes(8192, 2);
+             for (std::size_t i = 0; i < s.size(); i += 37) s[i] = '\n';
+             return s;
+         }()},
+        {"NUL bytes everywhere", std::string(2000, '\0')},
+        {"no line ends at all", std::string(5000, '7')},
+        {"lines of tens of thousands of characters", std::string(40000, 'x') + "\r\n" + std::string(60000, '/') + "\n"},
+        {"line 18 that fills the directory buffer", drop_file_text({{18, std::string(200, 'd')}, {14, "1"}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostInstall install;
+        install.dir.write("DOOR.SYS", c.drop);
+        install.set_screen("");
+        DoorProcess door = install.start(Line::Pipes);
+        // Whatever the gate decides, the question is asked or the door ends.
+        door.wait_for(PROMPT, 3s);
+        door.type("yx");
+        Finished end = door.finish(5s);
+        EXPECT_TRUE(end.exited);
+        EXPECT_TRUE(end.status == 0 || end.status == 1 || end.status == 2) << end.status;
+        EXPECT_EQ(end.errors, "");
+    }
+}
+
+TEST(DamagedInput, UserNumbersOfEveryExtreme) {
+    const struct {
+        const char* line1;
+        const char* shown;  // after "#", or "" for an empty record
+        bool empty_record;
+    } cases[] = {
+        {"0", "0", false},       {"+1", "1", false},       {"-0", "0", false},      {"-1", "65535", true},
+        {"1x", "1", false},      {"\t 1", "1", false},     {"9999", "9999", true},  {"-999", "64537", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line1);
+        HostInstall install;
+        install.set_screen("");
+        install.set_users({sample_caller(), sample_caller()});
+        install.set_drop_file({{1, c.line1}});
+        Finished end = run_with_keys(install, "yx", Line::Pipes);
+        std::string name = c.empty_record ? "" : "Ada Lovelace";
+        EXPECT_EQ(value_at(end.output, "\x1b[9;20H"), name + " #" + c.shown);
+        EXPECT_EQ(end.status, 0);
+    }
+}
+
+TEST(DamagedInput, UserFilesOfOddSizes) {
+    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1023}, std::size_t{1025}, std::size_t{1536}}) {
+        SCOPED_TRACE(size);
+        HostInstall install;
+        install.set_screen("");
+        install.set_user_file((UserRecord{}.bytes + sample_caller().bytes).substr(0, size));
+        Finished end = run_with_keys(install, "yx", Line::Pipes);
+        EXPECT_EQ(end.status, 0);
+        // Record 1 holds what of it the file has: the name is cut where the file ends.
+        std::string name = std::string("Ada Lovelace").substr(0, size > 1024 ? size - 1024 : 0);
+        EXPECT_EQ(value_at(end.output, "\x1b[9;20H"), name + " #1");
+    }
+}
+
+TEST(DamagedInput, ScreenFilesEmptyAndVeryLarge) {
+    for (std::size_t size : {std::size_t{0}, std::size_t{20} << 20}) {
+        SCOPED_TRACE(size);
+        PageInstall install;
+        std::string art = random_bytes(size, 3);
+        install.set_screen(art);
+        std::string shown;
+        for (char c : art) {
+            if (c == '\n') {
+                shown += '\r';
+            }
+            shown += c;
+        }
+        Finished end = run_with_keys(install, "yx", Line::Pipes, 30s);
+        EXPECT_EQ(end.status, 0);
+        ASSERT_GE(end.output.size(), PROMPT.size() + 4 + shown.size());
+        EXPECT_TRUE(end.output.compare(PROMPT.size() + 4, shown.size(), shown) == 0) << "the screen file, whole";
+    }
+}
+
+// ------------------------------------------------------- nothing is written
+
+TEST(NothingWritten, NoFileIsOpenedForWriting) {
+    if (system("command -v strace >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    PageInstall install;
+    const std::string trace = install.dir.path() + "/opens.trace";
+    DoorProcess door(Line::Terminal, {install.drop_file}, install.dir.path(),
+                     {"strace", "-f", "-qq", "-e", "trace=open,openat,openat2,creat,truncate,ftruncate,rename,renameat,"
+                      "renameat2,unlink,unlinkat,mkdir,mkdirat,link,linkat,symlink,symlinkat", "-o", trace});
+    ASSERT_TRUE(door.wait_for(PROMPT, 10s));
+    door.type("y");
+    ASSERT_TRUE(door.wait_for(PASS_START, 10s));
+    door.type("k");
+    Finished end = door.finish();
+    ASSERT_EQ(end.status, 0);
+
+    std::ifstream in(trace);
+    std::string line, opened;
+    int files_read = 0;
+    while (std::getline(in, line)) {
+        SCOPED_TRACE(line);
+        bool opens = line.find("open") != std::string::npos;
+        EXPECT_TRUE(opens) << "a call that changes the file system";
+        EXPECT_EQ(line.find("O_WRONLY"), std::string::npos);
+        EXPECT_EQ(line.find("O_RDWR"), std::string::npos);
+        EXPECT_EQ(line.find("O_CREAT"), std::string::npos);
+        EXPECT_EQ(line.find("O_TRUNC"), std::string::npos);
+        for (const char* name : {"DOOR.SYS", "USER.LST", "MOXPEEK.ANS"}) {
+            files_read += line.find(name) != std::string::npos && line.find("= -1") == std::string::npos;
+        }
+    }
+    EXPECT_EQ(files_read, 4) << "the drop file twice, the user file and the screen file, all read";
+}
+
+}  // namespace
+}  // namespace moxpeek::e2e
