@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the door and runs every test: a plain build and one under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Run as root on a fresh
-# Debian machine, it first installs the Debian packages it needs.
+# Builds the door and runs every test: a plain build, the same tests again
+# under valgrind's memcheck, a build under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short run of the fuzzer. Run as root on
+# a fresh Debian machine, it first installs the Debian packages it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake make g++ libgtest-dev)
+packages=(cmake make g++ libgtest-dev strace valgrind clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -30,5 +31,14 @@ run_suite() {  # build directory, extra cmake options...
 
 echo "== plain build"
 run_suite build
+echo "== valgrind memcheck (unit tests, and every door the end-to-end tests start)"
+memcheck="valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect -q"
+$memcheck build/tests/unit_tests --gtest_brief=1
+$memcheck build/tests/posix_tests --gtest_brief=1
+(cd build && MOXPEEK_TEST_WRAPPER="$memcheck" ctest --output-on-failure -j "$jobs" -L e2e)
+
 echo "== sanitizer build"
 run_suite build-sanitize -DMOXPEEK_SANITIZE=ON
+
+echo "== fuzzing, ${MOXPEEK_FUZZ_SECONDS:-60} s"
+scripts/fuzz.sh "${MOXPEEK_FUZZ_SECONDS:-60}"

@@ -196,8 +196,10 @@ TEST(NothingWritten, NoFileIsOpenedForWriting) {
     }
     PageInstall install;
     const std::string trace = install.dir.path() + "/opens.trace";
+    // LeakSanitizer cannot work under a tracer, so a sanitizer build's
+    // leak check is left to the other tests.
     DoorProcess door(Line::Terminal, {install.drop_file}, install.dir.path(),
-                     {"strace", "-f", "-qq", "-e", "trace=open,openat,openat2,creat,truncate,ftruncate,rename,renameat,"
+                     {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-qq", "-e", "trace=open,openat,openat2,creat,truncate,ftruncate,rename,renameat,"
                       "renameat2,unlink,unlinkat,mkdir,mkdirat,link,linkat,symlink,symlinkat", "-o", trace});
     ASSERT_TRUE(door.wait_for(PROMPT, 10s));
     door.type("y");

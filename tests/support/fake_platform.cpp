@@ -2,11 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <stdexcept>
 
-#include "hostdata/host_data.hpp"
-#include "multitask/multitask.hpp"
-#include "screen/terminal.hpp"
 
 namespace moxpeek::testing {
 
@@ -79,7 +77,13 @@ std::unique_ptr<ReadFile> FakeFileSystem::open(const std::string& path) {
     opened.push_back(path);
     auto it = files.find(path);
     if (it == files.end()) {
-        return nullptr;
+        it = std::find_if(anywhere.begin(), anywhere.end(), [&](const auto& entry) {
+            return path.size() >= entry.first.size() &&
+                   path.compare(path.size() - entry.first.size(), entry.first.size(), entry.first) == 0;
+        });
+        if (it == anywhere.end()) {
+            return nullptr;
+        }
     }
     auto size = reported_size.count(path) ? reported_size[path] : it->second.size();
     return std::make_unique<MemoryFile>(it->second, size);
@@ -115,17 +119,6 @@ void FakeDos::interrupt(std::uint8_t number, Registers& regs) {
     if (it != answers.end()) {
         regs = it->second;
     }
-}
-
-void FakePlatformTest::SetUp() {
-    host = HostData{};
-    multitasker_flags = 0;
-    install_platform({&console, &clock, &files, &dos});
-}
-
-void FakePlatformTest::TearDown() {
-    finish_output();
-    install_platform({});
 }
 
 }  // namespace moxpeek::testing

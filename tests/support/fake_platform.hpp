@@ -1,10 +1,8 @@
-// Fakes of the platform for unit tests: captured output, scripted keys on a
-// fake clock, files in memory and scripted DOS services. Every call is also
+// Fakes of the platform for unit tests and the fuzzer: captured output,
+// scripted keys on a fake clock, files in memory and scripted DOS services. Every call is also
 // written to one event log, so tests can check the order of writes, pauses
 // and interrupt calls.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <deque>
@@ -68,6 +66,8 @@ public:
     std::vector<std::string> list(const std::string& directory) override;
 
     std::map<std::string, std::string> files;
+    // Found in whatever directory they are asked for, by their last name.
+    std::map<std::string, std::string> anywhere;
     std::vector<std::string> opened;  // every path asked for, in order
     // Reported instead of the real size, to stand for a file too large to hold.
     std::map<std::string, std::uint64_t> reported_size;
@@ -87,19 +87,6 @@ public:
 
 private:
     EventLog& log_;
-};
-
-// Installs the fakes with empty host data and flags for each test.
-class FakePlatformTest : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    EventLog log;
-    FakeClock clock{log};
-    FakeConsole console{log, clock};
-    FakeFileSystem files;
-    FakeDos dos{log};
 };
 
 }  // namespace moxpeek::testing

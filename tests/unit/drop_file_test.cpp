@@ -8,7 +8,7 @@
 
 #include "hostdata/drop_file.hpp"
 #include "hostdata/host_data.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_platform_test.hpp"
 
 namespace moxpeek::testing {
 namespace {

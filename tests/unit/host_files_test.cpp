@@ -6,7 +6,7 @@
 #include "hostdata/host_data.hpp"
 #include "hostdata/user_record.hpp"
 #include "screen/screen_file.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_platform_test.hpp"
 
 namespace moxpeek::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "multitask/multitask.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_platform_test.hpp"
 
 namespace moxpeek::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include "multitask/multitask.hpp"
 #include "posix/posix_internal.hpp"
 #include "posix/signals.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_platform_test.hpp"
 
 namespace moxpeek::testing {
 namespace {

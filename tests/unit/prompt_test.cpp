@@ -5,7 +5,7 @@
 
 #include "multitask/multitask.hpp"
 #include "screen/prompt.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_platform_test.hpp"
 
 namespace moxpeek::testing {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/run.hpp"
-#include "support/fake_platform.hpp"
+#include "support/fake_platform_test.hpp"
 
 namespace moxpeek::testing {
 namespace {
