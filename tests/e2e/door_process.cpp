@@ -57,6 +57,8 @@ const char* line_name(Line line) {
         return "pipes";
     case Line::Socket:
         return "socket";
+    case Line::NonBlockingPipes:
+        return "nonblocking_pipes";
     }
     return "?";
 }
@@ -138,7 +140,7 @@ DoorProcess::DoorProcess(Line line, std::vector<std::string> args, const std::st
     std::string slave_name;
     if (line == Line::Terminal) {
         to_door_ = from_door_ = open_pty_master(slave_name);
-    } else if (line == Line::Pipes) {
+    } else if (line == Line::Pipes || line == Line::NonBlockingPipes) {
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
             fail("pipe");
@@ -147,6 +149,10 @@ DoorProcess::DoorProcess(Line line, std::vector<std::string> args, const std::st
         to_door_ = in[1];
         from_door_ = out[0];
         child_out = out[1];
+        if (line == Line::NonBlockingPipes) {
+            fcntl(child_in, F_SETFL, O_NONBLOCK);
+            fcntl(child_out, F_SETFL, O_NONBLOCK);
+        }
     } else {
         int pair[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
@@ -256,7 +262,7 @@ bool DoorProcess::wait_for(std::string_view marker, std::chrono::milliseconds li
 }
 
 void DoorProcess::end_input() {
-    if (line_ == Line::Pipes) {
+    if (line_ == Line::Pipes || line_ == Line::NonBlockingPipes) {
         close(to_door_);
         to_door_ = -1;
     } else if (line_ == Line::Socket) {
@@ -269,7 +275,7 @@ void DoorProcess::end_input() {
 }
 
 void DoorProcess::close_output() {
-    if (line_ == Line::Pipes) {
+    if (line_ == Line::Pipes || line_ == Line::NonBlockingPipes) {
         close(from_door_);
     } else {
         close(to_door_);

@@ -15,7 +15,9 @@ namespace moxpeek::e2e {
 
 using namespace std::chrono_literals;
 
-enum class Line { Terminal, Pipes, Socket };
+// NonBlockingPipes: pipes whose ends on the door's side are non-blocking,
+// as some hosts leave them.
+enum class Line { Terminal, Pipes, Socket, NonBlockingPipes };
 
 const char* line_name(Line line);
 

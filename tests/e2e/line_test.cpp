@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "e2e/expect.hpp"
 
@@ -67,6 +68,34 @@ TEST(HostSignals, EndTheDoorAtEitherWait) {
             EXPECT_EQ(end.status, 128 + sig);
         }
     }
+}
+
+TEST(SlowLine, WritesThatCannotBeTakenAtOnceAreNotLost) {
+    // A non-blocking output that the host drains late: the screen file is
+    // far larger than the pipe holds, and must arrive whole all the same.
+    PageInstall install;
+    const std::string art(4 << 20, '\xb2');
+    install.set_screen(art);
+    DoorProcess door = install.start(Line::NonBlockingPipes);
+    ASSERT_TRUE(door.wait_for(PROMPT));
+    door.type("yx");
+    std::this_thread::sleep_for(300ms);  // the door meets a full pipe
+    Finished end = door.finish(20s);
+    EXPECT_EQ(end.status, 0);
+    ASSERT_GT(end.output.size(), PROMPT.size() + 4 + art.size());
+    EXPECT_TRUE(end.output.compare(PROMPT.size() + 4, art.size(), art) == 0);
+    EXPECT_EQ(end.output.substr(end.output.size() - KEY_WAIT_END.size()), KEY_WAIT_END);
+}
+
+TEST(SlowLine, QuestionAndAnswerOnNonBlockingPipes) {
+    PageInstall install;
+    DoorProcess door = install.start(Line::NonBlockingPipes);
+    ASSERT_TRUE(door.wait_for(PROMPT));
+    std::this_thread::sleep_for(100ms);
+    door.type("n");
+    Finished end = door.finish(3s);
+    EXPECT_EQ(end.output, PROMPT + "\r\n\r\n");
+    EXPECT_EQ(end.status, 0);
 }
 
 // ----------------------------------------------------------- names on POSIX

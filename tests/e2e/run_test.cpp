@@ -134,14 +134,20 @@ TEST(TerminalModes, RestoredOnEveryEnd) {
         EXPECT_TRUE(same_modes(door.terminal_modes(), cooked));
     }
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(strsignal(sig));
-        DoorProcess door = install.start();
-        ASSERT_TRUE(door.wait_for(PROMPT));
-        door.signal(sig);
-        Finished end = door.finish();
-        EXPECT_EQ(end.status, 128 + sig);
-        EXPECT_TRUE(end.exited);
-        EXPECT_TRUE(same_modes(door.terminal_modes(), cooked));
+        for (bool in_key_wait : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + (in_key_wait ? " in the key wait" : " at the question"));
+            DoorProcess door = install.start();
+            ASSERT_TRUE(door.wait_for(PROMPT));
+            if (in_key_wait) {
+                door.type("y");
+                ASSERT_TRUE(door.wait_for("PRESS A KEY"));
+            }
+            door.signal(sig);
+            Finished end = door.finish();
+            EXPECT_EQ(end.status, 128 + sig);
+            EXPECT_TRUE(end.exited);
+            EXPECT_TRUE(same_modes(door.terminal_modes(), cooked));
+        }
     }
 }
 
