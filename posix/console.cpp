@@ -18,16 +18,15 @@ bool is_regular_file(int fd) {
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Waits until `fd` is ready for `events` or `timeout_ms` passes, letting
-// the stop signals in meanwhile. When `watched` is a descriptor, a hang-up
-// or error on it ends the run: the caller's output side is gone. Returns
+// Waits until `fd` is ready for `events` or `timeout_ms` passes; a stop
+// signal ends the run instead. When `watched` is a descriptor, a hang-up or
+// error on it ends the run too: the caller's output side is gone. Returns
 // the events of `fd` (0 when the time ran out).
 short wait_for(int fd, short events, int timeout_ms, int watched = -1) {
     for (;;) {
         end_if_stop_requested();
-        struct pollfd p[2] = {{fd, events, 0}, {watched, 0, 0}};
-        struct timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-        int n = ppoll(p, watched >= 0 ? 2 : 1, timeout_ms < 0 ? nullptr : &limit, wait_mask());
+        struct pollfd p[3] = {{fd, events, 0}, {signal_wake_fd(), POLLIN, 0}, {watched, 0, 0}};
+        int n = poll(p, watched >= 0 ? 3 : 2, timeout_ms);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -35,7 +34,7 @@ short wait_for(int fd, short events, int timeout_ms, int watched = -1) {
             return POLLERR;
         }
         end_if_stop_requested();
-        if (p[1].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        if (p[2].revents & (POLLERR | POLLHUP | POLLNVAL)) {
             end_program(EXIT_HANGUP);
         }
         if (n > 0 && p[0].revents == 0) {

@@ -13,28 +13,25 @@ namespace moxpeek::posix {
 
 // --------------------------------------------------------------------- clock
 
-namespace {
-
-std::int64_t monotonic_ns() {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-}
-
-}  // namespace
-
 void PosixClock::sleep_ms(unsigned ms) {
     // Sleep to a deadline, so an early wake (a signal that is not ours)
-    // never shortens the pause.
-    const std::int64_t deadline = monotonic_ns() + std::int64_t{ms} * 1000000;
+    // never shortens the pause. A stop signal interrupts the sleep; one
+    // that slips in just before it is seen when the pause ends.
+    struct timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += static_cast<time_t>(ms / 1000);
+    deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
     for (;;) {
         end_if_stop_requested();
-        std::int64_t left = deadline - monotonic_ns();
-        if (left <= 0) {
+        int rc = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        if (rc != EINTR) {
+            end_if_stop_requested();
             return;
         }
-        struct timespec span = {static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
-        ppoll(nullptr, 0, &span, wait_mask());
     }
 }
 

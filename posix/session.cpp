@@ -1,3 +1,4 @@
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -80,6 +81,9 @@ struct Session::Parts {
 };
 
 Session::Session() : parts_(std::make_unique<Parts>()) {
+    // The sweep's pauses are short and many; the kernel's default slack of
+    // 50 us on each would stretch a pass by several milliseconds.
+    prctl(PR_SET_TIMERSLACK, 1UL);
     install_signal_handling();
     parts_->modes.enter(STDIN_FILENO, STDOUT_FILENO);
     platform_ = {&parts_->console, &parts_->clock, &parts_->files, &parts_->dos};

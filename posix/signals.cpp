@@ -1,5 +1,6 @@
 #include "posix/signals.hpp"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,9 +15,8 @@ constexpr int STOP_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
 volatile sig_atomic_t stop_signal = 0;
 volatile sig_atomic_t in_write_window = 0;
 
-sigset_t started_mask;
-sigset_t stop_set;
 bool installed = false;
+int wake_pipe[2] = {-1, -1};
 struct sigaction previous[3];
 struct sigaction previous_pipe;
 
@@ -28,16 +28,20 @@ SavedMode saved_modes[2];
 volatile sig_atomic_t saved_count = 0;
 
 extern "C" void on_stop_signal(int signal_number) {
+    // Only async-signal-safe calls here.
     if (stop_signal == 0) {
         stop_signal = signal_number;
     }
     if (in_write_window) {
-        // Only async-signal-safe calls here.
         for (int i = 0; i < saved_count; ++i) {
             tcsetattr(saved_modes[i].fd, TCSANOW, &saved_modes[i].mode);
         }
         _exit(exit_status_for_signal(signal_number));
     }
+    int saved_errno = errno;
+    char byte = 1;
+    [[maybe_unused]] ssize_t ignored = write(wake_pipe[1], &byte, 1);
+    errno = saved_errno;
 }
 
 }  // namespace
@@ -57,12 +61,10 @@ void install_signal_handling() {
     if (installed) {
         return;
     }
-    sigemptyset(&stop_set);
-    for (int s : STOP_SIGNALS) {
-        sigaddset(&stop_set, s);
+    stop_signal = 0;
+    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        wake_pipe[0] = wake_pipe[1] = -1;
     }
-    sigprocmask(SIG_BLOCK, &stop_set, &started_mask);
-
     struct sigaction action = {};
     action.sa_handler = on_stop_signal;
     sigfillset(&action.sa_mask);
@@ -81,17 +83,22 @@ void restore_signal_handling() {
     if (!installed) {
         return;
     }
-    // Unblock while our handler is still in place: a stop signal that came
-    // after the last wait only sets the flag, and the run's status stands.
-    sigprocmask(SIG_SETMASK, &started_mask, nullptr);
+    // A stop signal that comes after this point acts as the host meant it
+    // to on a program without handlers.
     for (int i = 0; i < 3; ++i) {
         sigaction(STOP_SIGNALS[i], &previous[i], nullptr);
     }
     sigaction(SIGPIPE, &previous_pipe, nullptr);
+    for (int& fd : wake_pipe) {
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
     installed = false;
 }
 
-const sigset_t* wait_mask() { return &started_mask; }
+int signal_wake_fd() { return wake_pipe[0]; }
 
 void end_if_stop_requested() {
     if (stop_signal != 0) {
@@ -111,12 +118,13 @@ void forget_terminal_modes() { saved_count = 0; }
 
 WriteWindow::WriteWindow() {
     in_write_window = 1;
-    sigprocmask(SIG_SETMASK, &started_mask, nullptr);
+    // A signal before this point is seen here; one after it, by the handler.
+    if (stop_signal != 0) {
+        in_write_window = 0;
+        end_if_stop_requested();
+    }
 }
 
-WriteWindow::~WriteWindow() {
-    sigprocmask(SIG_BLOCK, &stop_set, nullptr);
-    in_write_window = 0;
-}
+WriteWindow::~WriteWindow() { in_write_window = 0; }
 
 }  // namespace moxpeek::posix

@@ -1,13 +1,14 @@
 // Signals for the door's run: SIGTERM, SIGINT and SIGHUP end it in order.
 //
-// The three are blocked while the door works and let in only while it
-// waits (ppoll with wait_mask()), so a handler never interrupts anything
-// but a wait; the wait then sees stop_requested() and ends the run through
-// the normal way out, which restores the terminal and flushes output.
+// The handler only records the signal and wakes the door through a pipe of
+// its own, whose reading end every wait polls beside what it waits for; the
+// wait then sees the signal and ends the run through the normal way out,
+// which restores the terminal and flushes output.
 //
-// A write to a line that does not drain could block for ever, so the
-// signals are let in during such a write too (a WriteWindow); a signal that
-// lands there restores the terminal modes itself and exits at once.
+// A write to a line that does not drain could block for ever. The handler
+// interrupts it (no SA_RESTART); and a signal that lands inside a write,
+// or just before it starts, restores the terminal modes itself and exits
+// at once, since the write might never come back.
 #pragma once
 
 #include <termios.h>
@@ -19,8 +20,8 @@ namespace moxpeek::posix {
 void install_signal_handling();
 void restore_signal_handling();
 
-// The mask to wait with: the one the door was started with.
-const sigset_t* wait_mask();
+// Readable once a stop signal has arrived: poll it in every wait.
+int signal_wake_fd();
 
 // Ends the run (ProgramExit) if a stop signal has arrived.
 void end_if_stop_requested();
@@ -29,6 +30,8 @@ void end_if_stop_requested();
 void remember_terminal_mode(int fd, const struct termios& original);
 void forget_terminal_modes();
 
+// Marks a write that may block; ends the run first if a stop signal has
+// already arrived.
 class WriteWindow {
 public:
     WriteWindow();

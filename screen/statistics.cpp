@@ -88,6 +88,8 @@ void show_statistics() {
     LocalTime now = platform().clock->local_now();
     const std::uint8_t* r = host.user_record;
 
+    // The page's values leave together, in one write.
+    begin_frame();
     put_text(COLOR_VALUES);
     put_at(23, 5, host.system_name);
     put_at(16, 6, date_time_text(now));
@@ -129,6 +131,7 @@ void show_statistics() {
     put_number_at(61, 18, record_byte(r, BYTE_628));
 
     goto_xy(35, 22);
+    end_frame();
 }
 
 }  // namespace moxpeek

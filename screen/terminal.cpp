@@ -1,6 +1,7 @@
 #include "screen/terminal.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -10,7 +11,8 @@ namespace moxpeek {
 namespace {
 
 int frame_depth = 0;
-std::string held;  // bytes written inside a frame, not yet sent
+std::string held;     // bytes written inside a frame, not yet sent
+std::string sending;  // held bytes on their way out (kept for its capacity)
 
 void emit(std::string_view bytes) {
     if (frame_depth > 0) {
@@ -22,10 +24,19 @@ void emit(std::string_view bytes) {
 
 void send_held() {
     if (!held.empty()) {
-        std::string out;
-        out.swap(held);
-        platform().console->send(out);
+        sending.swap(held);
+        held.clear();
+        platform().console->send(sending);
+        sending.clear();
     }
+}
+
+// "\x1b[<a>;<b><final>" or "\x1b[<a><final>" without building strings.
+void emit_sequence(int a, int b, char final) {
+    char text[32];
+    int n = b < 0 ? std::snprintf(text, sizeof text, "\x1b[%d%c", a, final)
+                  : std::snprintf(text, sizeof text, "\x1b[%d;%d%c", a, b, final);
+    emit(std::string_view(text, static_cast<std::size_t>(n)));
 }
 
 }  // namespace
@@ -64,11 +75,9 @@ void put_error(std::string_view text) {
     put_text(message);
 }
 
-void goto_xy(int column, int row) {
-    emit("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
-}
+void goto_xy(int column, int row) { emit_sequence(row, column, 'H'); }
 
-void cursor_left(int n) { emit("\x1b[" + std::to_string(n) + "D"); }
+void cursor_left(int n) { emit_sequence(n, -1, 'D'); }
 
 void begin_frame() { ++frame_depth; }
 

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,9 +112,19 @@ DoorProcess::DoorProcess(Line line, std::vector<std::string> args, const std::st
             at = end + 1;
         }
     }
-    std::vector<std::string> argv_text = wrapper;
-    argv_text.push_back(MOXPEEK_BINARY);
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    Command command{wrapper};
+    command.argv.push_back(MOXPEEK_BINARY);
+    command.argv.insert(command.argv.end(), args.begin(), args.end());
+    start(command, directory);
+}
+
+DoorProcess::DoorProcess(Line line, const Command& command, const std::string& directory) : line_(line) {
+    start(command, directory);
+}
+
+void DoorProcess::start(const Command& command, const std::string& directory) {
+    const Line line = line_;
+    std::vector<std::string> argv_text = command.argv;
     std::vector<char*> argv;
     for (auto& a : argv_text) {
         argv.push_back(a.data());
@@ -291,7 +302,9 @@ Finished DoorProcess::finish(std::chrono::milliseconds limit) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     Finished result;
     while (!reaped_) {
-        pid_t done = waitpid(pid_, &wait_status_, WNOHANG);
+        struct rusage usage = {};
+        pid_t done = wait4(pid_, &wait_status_, WNOHANG, &usage);
+        result.max_rss_kb = usage.ru_maxrss;
         if (done == pid_) {
             reaped_ = true;
             break;

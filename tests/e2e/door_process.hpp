@@ -43,6 +43,12 @@ struct Finished {
     std::string errors;       // everything on standard error (must stay empty)
     int status = -1;          // exit status, or 128 + signal when killed
     bool exited = false;      // ended by itself within the time allowed
+    long max_rss_kb = 0;      // peak resident size, as the kernel counts it
+};
+
+// Any program's command line, for starting something other than the door.
+struct Command {
+    std::vector<std::string> argv;
 };
 
 class DoorProcess {
@@ -52,6 +58,8 @@ public:
     // first.
     DoorProcess(Line line, std::vector<std::string> args, const std::string& directory,
                 std::vector<std::string> wrapper = {});
+    // Starts `command` instead of the door, on the same kind of line.
+    DoorProcess(Line line, const Command& command, const std::string& directory);
     ~DoorProcess();
     DoorProcess(const DoorProcess&) = delete;
     DoorProcess& operator=(const DoorProcess&) = delete;
@@ -76,6 +84,7 @@ public:
     struct termios terminal_modes() const;
 
 private:
+    void start(const Command& command, const std::string& directory);
     // Reads what is there within `wait`; false once the door's output ended.
     bool pump(std::chrono::milliseconds wait);
 

@@ -35,7 +35,13 @@ UserRecord sample_caller() {
 std::string drop_file_text(std::map<int, std::string> lines) {
     std::string text;
     for (int n = 1; n <= 22; ++n) {
-        text += (lines.count(n) ? lines[n] : "L" + std::to_string(n)) + "\r\n";
+        if (lines.count(n)) {
+            text += lines[n];
+        } else {
+            text += 'L';
+            text += std::to_string(n);
+        }
+        text += "\r\n";
     }
     return text;
 }

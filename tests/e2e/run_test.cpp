@@ -27,7 +27,7 @@ class RunTest : public ::testing::TestWithParam<Line> {};
 
 TEST_P(RunTest, WithoutArgumentPrintsUsage) {
     ScratchDir dir;
-    DoorProcess door(GetParam(), {}, dir.path());
+    DoorProcess door(GetParam(), std::vector<std::string>{}, dir.path());
     Finished end = door.finish();
     EXPECT_EQ(end.output, USAGE);
     EXPECT_EQ(end.status, 1);

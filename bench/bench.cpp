@@ -1,0 +1,356 @@
+// Measures the door as a host runs it, each figure beside a reference run
+// on the same machine at the same time, and prints one table.
+//
+//   bench [--short]
+//
+// --short runs every measurement briefly, to show the benchmark works; its
+// figures are not worth quoting.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/host_fixture.hpp"
+
+extern char** environ;
+
+using namespace moxpeek::e2e;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string PASS_START = "\x1b[1;34;40mPRESS A KEY";
+const std::string PAGE_DONE = "\x1b[22;35H";
+constexpr double NOMINAL_PASS_MS = 66 * 18;
+const std::string NEVER = "\x01\x02never";
+
+bool quick = false;
+
+struct Row {
+    std::string figure, value, target, reference, verdict;
+};
+std::vector<Row> rows;
+
+std::string format(const char* f, double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, f, v);
+    return text;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
+}
+
+// Processor time the scheduler has charged to a process, in nanoseconds.
+double cpu_ns(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = 0;
+    in >> ns;
+    return ns;
+}
+
+// A host with the sample callers and the default screen, the door's or
+// one of `screen_bytes`.
+struct SampleHost : HostInstall {
+    explicit SampleHost(const std::string* screen_bytes = nullptr) {
+        std::ifstream users(MOXPEEK_SOURCE_DIR "/data/sample/USER.LST", std::ios::binary);
+        std::stringstream u;
+        u << users.rdbuf();
+        set_user_file(u.str());
+        if (screen_bytes) {
+            set_screen(*screen_bytes);
+        } else {
+            std::ifstream art(MOXPEEK_SOURCE_DIR "/data/MOXPEEK.ANS", std::ios::binary);
+            std::stringstream a;
+            a << art.rdbuf();
+            set_screen(a.str());
+        }
+    }
+};
+
+// Reads every process's output for `span`, so none of them blocks.
+void drain(std::vector<DoorProcess*>& all, std::chrono::milliseconds span) {
+    auto end = Clock::now() + span;
+    while (Clock::now() < end) {
+        for (auto* p : all) {
+            p->wait_for(NEVER, std::chrono::milliseconds(0));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// ------------------------------------------------------------ waiting cost
+
+void waiting_cost(int doors, std::chrono::seconds span) {
+    SampleHost host;
+    std::vector<std::unique_ptr<DoorProcess>> waiting, floors;
+    for (int i = 0; i < doors; ++i) {
+        waiting.push_back(std::make_unique<DoorProcess>(Line::Terminal, std::vector<std::string>{host.drop_file},
+                                                        host.dir.path()));
+    }
+    for (auto& d : waiting) {
+        d->wait_for(PROMPT, std::chrono::seconds(10));
+        d->type("y");
+    }
+    for (auto& d : waiting) {
+        d->wait_for(PASS_START, std::chrono::seconds(10));
+    }
+    for (int i = 0; i < doors; ++i) {
+        floors.push_back(std::make_unique<DoorProcess>(Line::Terminal, Command{{MOXPEEK_FLOOR}}, host.dir.path()));
+    }
+    std::vector<DoorProcess*> all;
+    for (auto& d : waiting) all.push_back(d.get());
+    for (auto& f : floors) all.push_back(f.get());
+    drain(all, std::chrono::milliseconds(100));
+
+    double door0 = 0, floor0 = 0;
+    for (auto& d : waiting) door0 += cpu_ns(d->pid());
+    for (auto& f : floors) floor0 += cpu_ns(f->pid());
+    drain(all, span);
+    double door1 = 0, floor1 = 0;
+    for (auto& d : waiting) door1 += cpu_ns(d->pid());
+    for (auto& f : floors) floor1 += cpu_ns(f->pid());
+
+    double door_ms = (door1 - door0) / 1e6, floor_ms = (floor1 - floor0) / 1e6;
+    double ratio = door_ms / floor_ms;
+    std::string what = doors == 1 ? "processor time while waiting" : "many callers (" + std::to_string(doors) + " doors)";
+    rows.push_back({what, format("%.1f ms", door_ms) + " in " + std::to_string(span.count()) + " s (" +
+                              format("%.2f x", ratio) + ")",
+                    "<= 1.1 x floor", format("floor: %.1f ms", floor_ms), ratio <= 1.1 ? "met" : "MISSED"});
+    for (auto& d : waiting) d->type("k");
+    for (auto& d : waiting) d->finish(std::chrono::seconds(5));
+}
+
+// -------------------------------------------------------- animation period
+
+void animation_period(int passes) {
+    SampleHost host;
+    DoorProcess door = host.start(Line::Terminal);
+    door.wait_for(PROMPT);
+    door.type("y");
+    std::vector<Clock::time_point> starts;
+    for (int i = 1; i <= passes + 1; ++i) {
+        door.wait_for(PASS_START, std::chrono::seconds(10), i);
+        starts.push_back(Clock::now());
+    }
+    door.type("k");
+    door.finish();
+    std::vector<double> periods;
+    double worst = 0;
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        double ms = std::chrono::duration<double, std::milli>(starts[i] - starts[i - 1]).count();
+        periods.push_back(ms);
+        worst = std::max(worst, std::fabs(ms - NOMINAL_PASS_MS) / NOMINAL_PASS_MS * 100);
+    }
+    double med = median(periods);
+    double off = (med - NOMINAL_PASS_MS) / NOMINAL_PASS_MS * 100;
+    rows.push_back({"animation period (" + std::to_string(passes) + " passes)",
+                    format("median %.1f ms", med) + format(" (%+.2f %%)", off) + format(", worst %.2f %%", worst),
+                    "median within 1 %, none over 3 %", format("nominal %.0f ms", NOMINAL_PASS_MS),
+                    std::fabs(off) <= 1 && worst <= 3 ? "met" : "MISSED"});
+}
+
+// ---------------------------------------------------------- writes per pass
+
+void writes_per_pass() {
+    SampleHost host;
+    const std::string trace = host.dir.path() + "/writes.trace";
+    DoorProcess door(Line::Terminal, Command{{"strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-s", "64",
+                                              "-o", trace, MOXPEEK_BINARY, host.drop_file}},
+                     host.dir.path());
+    door.wait_for(PROMPT, std::chrono::seconds(10));
+    door.type("y");
+    door.wait_for(PASS_START, std::chrono::seconds(10), 4);
+    door.type("k");
+    door.finish();
+    std::ifstream in(trace);
+    std::string line;
+    std::vector<int> per_pass;
+    int count = -1;
+    while (std::getline(in, line)) {
+        if (line.rfind("write(1,", 0) != 0) {
+            continue;
+        }
+        if (line.find("PRESS A KEY") != std::string::npos && line.find("[1;34;40m") != std::string::npos) {
+            if (count >= 0) {
+                per_pass.push_back(count);
+            }
+            count = 0;
+        }
+        if (count >= 0) {
+            ++count;
+        }
+    }
+    int most = per_pass.empty() ? -1 : *std::max_element(per_pass.begin(), per_pass.end());
+    rows.push_back({"writes per pass", std::to_string(most) + " (" + std::to_string(per_pass.size()) + " passes traced)",
+                    "<= 57", "55 spinner frames and letters", most >= 0 && most <= 57 ? "met" : "MISSED"});
+}
+
+// ------------------------------------------------------- whole declined run
+
+double spawn_and_wait(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    auto start = Clock::now();
+    posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    int status;
+    waitpid(pid, &status, 0);
+    auto end = Clock::now();
+    posix_spawn_file_actions_destroy(&files);
+    return std::chrono::duration<double, std::micro>(end - start).count();
+}
+
+void declined_run(int pairs) {
+    SampleHost host;
+    std::vector<double> ratios, doors, references;
+    for (int i = 0; i < pairs; ++i) {
+        double door = spawn_and_wait({MOXPEEK_BINARY, host.drop_file});
+        double reference = spawn_and_wait({MOXPEEK_ONE_BYTE});
+        ratios.push_back(door / reference);
+        doors.push_back(door);
+        references.push_back(reference);
+    }
+    double ratio = median(ratios);
+    rows.push_back({"a whole declined run (" + std::to_string(pairs) + " pairs)",
+                    format("median %.0f us", median(doors)) + format(" (%.2f x)", ratio), "<= 1.5 x",
+                    format("one-byte program: %.0f us", median(references)), ratio <= 1.5 ? "met" : "MISSED"});
+}
+
+// ------------------------------------------------------ yes to complete page
+
+void yes_to_page(int runs) {
+    SampleHost host;
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        DoorProcess door = host.start(Line::Terminal);
+        door.wait_for(PROMPT);
+        auto start = Clock::now();
+        door.type("Y");
+        door.wait_for(PAGE_DONE);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        door.type("k");
+        door.finish();
+    }
+    double med = median(times);
+    rows.push_back({"yes to complete page (" + std::to_string(runs) + " runs)", format("median %.3f ms", med),
+                    "median < 1 ms", "default screen file", med < 1 ? "met" : "MISSED"});
+}
+
+// --------------------------------------------------------------- peak memory
+
+// The "Maximum resident set size" that /usr/bin/time -v reports for
+// `command` run on pipes with `keys` typed, or -1.
+long max_rss_kb(const HostInstall& host, std::vector<std::string> command, const std::string& keys) {
+    const std::string report = host.dir.path() + "/time.txt";
+    command.insert(command.begin(), {"/usr/bin/time", "-v", "-o", report});
+    DoorProcess run(Line::Pipes, Command{command}, host.dir.path());
+    run.type(keys);
+    run.end_input();
+    run.finish(std::chrono::seconds(60));
+    std::ifstream in(report);
+    std::string line;
+    const std::string label = "Maximum resident set size (kbytes): ";
+    while (std::getline(in, line)) {
+        auto at = line.find(label);
+        if (at != std::string::npos) {
+            return std::stol(line.substr(at + label.size()));
+        }
+    }
+    return -1;
+}
+
+void peak_memory() {
+    SampleHost host;
+    long door_kb = max_rss_kb(host, {MOXPEEK_BINARY, host.drop_file}, "yx");
+    long true_kb = max_rss_kb(host, {"/bin/true"}, "");
+    double ratio = static_cast<double>(door_kb) / static_cast<double>(true_kb);
+    rows.push_back({"peak memory of a whole run", std::to_string(door_kb) + format(" KiB (%.2f x)", ratio),
+                    "<= 1.5 x /bin/true", "/bin/true: " + std::to_string(true_kb) + " KiB",
+                    ratio <= 1.5 ? "met" : "MISSED"});
+}
+
+// ------------------------------------------------------ screen-file scaling
+
+void screen_scaling(std::size_t largest) {
+    struct Point {
+        std::size_t size;
+        double ms;
+        long rss_kb;
+    };
+    std::vector<Point> points;
+    for (std::size_t size : {std::size_t{0}, largest / 8, largest / 4, largest / 2, largest}) {
+        std::string art(size, '\xb1');
+        for (std::size_t i = 79; i < art.size(); i += 80) art[i] = '\n';
+        SampleHost host(&art);
+        std::vector<double> times;
+        for (int i = 0; i < 3; ++i) {
+            DoorProcess door = host.start(Line::Pipes);
+            door.wait_for(PROMPT);
+            auto start = Clock::now();
+            door.type("yx");
+            door.finish(std::chrono::seconds(60));
+            times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+        points.push_back({size, median(times), max_rss_kb(host, {MOXPEEK_BINARY, host.drop_file}, "yx")});
+    }
+    const Point& base = points.front();
+    const Point& top = points.back();
+    std::string per_mb;
+    bool linear = true;
+    double top_rate = (top.ms - base.ms) / (static_cast<double>(top.size) / 1e6);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        double rate = (points[i].ms - base.ms) / (static_cast<double>(points[i].size) / 1e6);
+        per_mb += format("%.2f", rate) + (i + 1 < points.size() ? ", " : "");
+        linear = linear && std::fabs(rate - top_rate) <= 0.5 * top_rate + 0.05;
+    }
+    double extra_kb = static_cast<double>(top.rss_kb - base.rss_kb) - static_cast<double>(top.size) / 1024;
+    rows.push_back({"screen-file scaling", "ms per MB at 1/8, 1/4, 1/2, 1 of " + format("%.0f MB: ", top.size / 1e6) +
+                                               per_mb,
+                    "linear in size", format("empty screen: %.1f ms", base.ms), linear ? "met" : "MISSED"});
+    rows.push_back({"screen-file memory", format("%.0f KiB over the file's size", extra_kb), "file size + fixed",
+                    "empty screen: " + std::to_string(base.rss_kb) + " KiB", extra_kb < 4096 ? "met" : "MISSED"});
+}
+
+void print_table() {
+    std::printf("| figure | measured | target | reference (same run) | |\n|---|---|---|---|---|\n");
+    for (const auto& r : rows) {
+        std::printf("| %s | %s | %s | %s | %s |\n", r.figure.c_str(), r.value.c_str(), r.target.c_str(),
+                    r.reference.c_str(), r.verdict.c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    quick = argc > 1 && std::strcmp(argv[1], "--short") == 0;
+    waiting_cost(1, std::chrono::seconds(quick ? 2 : 10));
+    waiting_cost(quick ? 5 : 100, std::chrono::seconds(quick ? 2 : 10));
+    animation_period(quick ? 2 : 6);
+    writes_per_pass();
+    declined_run(quick ? 10 : 200);
+    yes_to_page(quick ? 5 : 50);
+    peak_memory();
+    screen_scaling(quick ? (1u << 20) : 10'000'000);
+    print_table();
+    return 0;
+}
