@@ -1,6 +1,5 @@
 #include "hostdata/user_record.hpp"
 
-#include <cstdio>
 #include <cstring>
 
 #include "hostdata/host_data.hpp"
@@ -17,17 +16,14 @@ constexpr const char* USER_FILE_NAME = "USER.LST";
 // it; when that fails and the text lacks its final "/", as POSIX hosts
 // often write it, the file inside that directory.
 std::unique_ptr<ReadFile> open_user_file() {
-    char name[128];
-    std::snprintf(name, sizeof name, "%s%s", host.data_directory, USER_FILE_NAME);
-    if (auto file = open_case_blind(name)) {
+    const std::string directory = host.data_directory;
+    if (auto file = open_case_blind(directory + USER_FILE_NAME)) {
         return file;
     }
-    std::size_t length = std::strlen(host.data_directory);
-    if (length == 0 || host.data_directory[length - 1] == '/') {
+    if (directory.empty() || directory.back() == '/') {
         return nullptr;
     }
-    std::snprintf(name, sizeof name, "%s/%s", host.data_directory, USER_FILE_NAME);
-    return open_case_blind(name);
+    return open_case_blind(directory + "/" + USER_FILE_NAME);
 }
 
 }  // namespace

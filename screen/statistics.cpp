@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 
 #include "hostdata/host_data.hpp"
 #include "hostdata/user_record.hpp"
@@ -58,6 +58,40 @@ void put_number_at(int column, int row, std::uint32_t n, std::string_view suffix
     put_text(suffix);
 }
 
+// The decimal digits of a whole, non-negative double, exactly. Plain bit
+// work: the door links no maths library for one field.
+std::string whole_digits(double whole) {
+    if (whole < 18446744073709551616.0) {  // 2^64
+        return std::to_string(static_cast<std::uint64_t>(whole));
+    }
+    // Past 2^64 a double is its 53-bit mantissa shifted left: double the
+    // mantissa's digits that many times, which is exact in decimal.
+    std::uint64_t bits;
+    std::memcpy(&bits, &whole, sizeof bits);
+    const int shift = static_cast<int>((bits >> 52) & 0x7ff) - 1075;
+    std::string digits = std::to_string((bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52));
+    for (int i = 0; i < shift; ++i) {
+        int carry = 0;
+        for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+            int d = (*it - '0') * 2 + carry;
+            *it = static_cast<char>('0' + d % 10);
+            carry = d / 10;
+        }
+        if (carry) {
+            digits.insert(digits.begin(), static_cast<char>('0' + carry));
+        }
+    }
+    return digits;
+}
+
+// Rounds a non-negative double to a whole number, an exact half to the
+// even neighbour: adding and taking away 2^52 leaves no fraction, and the
+// default rounding mode rounds halves to even.
+double round_half_even(double value) {
+    constexpr double TWO_52 = 4503599627370496.0;
+    return value < TWO_52 ? (value + TWO_52) - TWO_52 : value;
+}
+
 }  // namespace
 
 std::string minutes_text(float seconds) {
@@ -65,23 +99,23 @@ std::string minutes_text(float seconds) {
     if (!std::isfinite(minutes)) {
         return "unknown minutes";
     }
-    // The C library rounds an exact half to the even neighbour, keeps the
-    // sign of a negative zero, and prints every digit of a large value.
-    char digits[400];
-    std::snprintf(digits, sizeof digits, "%.0f", minutes);
-    std::string text = digits;
-    std::size_t first = text[0] == '-' ? 1 : 0;
-    for (std::size_t i = first + SIGNIFICANT_DIGITS; i < text.size(); ++i) {
+    // As the C library's "%.0f" writes it: to the nearest whole number, and
+    // with the sign of the value, so -0.3 and a negative zero show "-0".
+    std::string text = whole_digits(round_half_even(std::fabs(minutes)));
+    for (std::size_t i = SIGNIFICANT_DIGITS; i < text.size(); ++i) {
         text[i] = '0';
     }
-    return text + " minutes";
+    return (std::signbit(minutes) ? "-" : "") + text + " minutes";
 }
 
 std::string date_time_text(const LocalTime& t) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %4d\n", name_of(DAY_NAMES, t.weekday),
-                  name_of(MONTH_NAMES, t.month), t.day, t.hour, t.minute, t.second, t.year);
-    return text;
+    auto two_digits = [](int n) {
+        return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+    };
+    std::string year = std::to_string(t.year);
+    return std::string(name_of(DAY_NAMES, t.weekday)) + ' ' + name_of(MONTH_NAMES, t.month) + ' ' +
+           two_digits(t.day) + ' ' + two_digits(t.hour) + ':' + two_digits(t.minute) + ':' + two_digits(t.second) +
+           ' ' + std::string(year.size() < 4 ? 4 - year.size() : 0, ' ') + year + '\n';
 }
 
 void show_statistics() {

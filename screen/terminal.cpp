@@ -1,7 +1,7 @@
 #include "screen/terminal.hpp"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -31,12 +31,16 @@ void send_held() {
     }
 }
 
-// "\x1b[<a>;<b><final>" or "\x1b[<a><final>" without building strings.
+// "\x1b[<a>;<b><final>", or "\x1b[<a><final>" when b is negative.
 void emit_sequence(int a, int b, char final) {
-    char text[32];
-    int n = b < 0 ? std::snprintf(text, sizeof text, "\x1b[%d%c", a, final)
-                  : std::snprintf(text, sizeof text, "\x1b[%d;%d%c", a, b, final);
-    emit(std::string_view(text, static_cast<std::size_t>(n)));
+    char text[32] = "\x1b[";  // room for two numbers of up to 12 characters
+    char* end = std::to_chars(text + 2, text + 14, a).ptr;
+    if (b >= 0) {
+        *end++ = ';';
+        end = std::to_chars(end, end + 12, b).ptr;
+    }
+    *end++ = final;
+    emit(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -62,6 +63,27 @@ TEST(MinutesText, RoundsHalvesToEvenAndKeepsTheOldRuntimeDigits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
         EXPECT_EQ(minutes_text(c.seconds), c.text);
+    }
+}
+
+TEST(MinutesText, AgreesWithTheCLibraryOnAnyValue) {
+    // The C library's "%.0f" with digits past the 18th zeroed is the
+    // reference; every bit pattern of a float is a possible record.
+    std::uint32_t bits = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float seconds;
+        std::memcpy(&seconds, &bits, sizeof seconds);
+        if (!std::isfinite(seconds)) {
+            continue;
+        }
+        char digits[400];
+        std::snprintf(digits, sizeof digits, "%.0f", static_cast<double>(seconds) / 60.0);
+        std::string expected = digits;
+        for (std::size_t d = (expected[0] == '-') + 18; d < expected.size(); ++d) {
+            expected[d] = '0';
+        }
+        ASSERT_EQ(minutes_text(seconds), expected + " minutes") << "bits " << bits;
     }
 }
 
