@@ -323,12 +323,14 @@ void screen_scaling(std::size_t largest) {
         per_mb += format("%.2f", rate) + (i + 1 < points.size() ? ", " : "");
         linear = linear && std::fabs(rate - top_rate) <= 0.5 * top_rate + 0.05;
     }
-    double extra_kb = static_cast<double>(top.rss_kb - base.rss_kb) - static_cast<double>(top.size) / 1024;
+    double growth_kb = static_cast<double>(top.rss_kb - base.rss_kb);
+    double file_kb = static_cast<double>(top.size) / 1024;
     rows.push_back({"screen-file scaling", "ms per MB at 1/8, 1/4, 1/2, 1 of " + format("%.0f MB: ", top.size / 1e6) +
                                                per_mb,
                     "linear in size", format("empty screen: %.1f ms", base.ms), linear ? "met" : "MISSED"});
-    rows.push_back({"screen-file memory", format("%.0f KiB over the file's size", extra_kb), "file size + fixed",
-                    "empty screen: " + std::to_string(base.rss_kb) + " KiB", extra_kb < 4096 ? "met" : "MISSED"});
+    rows.push_back({"screen-file memory", format("peak grows %.0f KiB", growth_kb) + format(" for a %.0f KiB file", file_kb),
+                    "file size + fixed", "empty screen: " + std::to_string(base.rss_kb) + " KiB",
+                    growth_kb <= file_kb + 4096 ? "met" : "MISSED"});
 }
 
 void print_table() {

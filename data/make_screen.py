@@ -13,12 +13,12 @@ ESC = "\x1b"
 WIDTH = 79          # columns 1..79
 ROWS = 23           # rows 1..23
 
-FRAME = f"{ESC}[0;34m"      # blue
+FRAME = f"{ESC}[0;36m"      # cyan
 TITLE = f"{ESC}[1;37m"      # bright white
-ACCENT = f"{ESC}[0;36m"     # cyan
-LABEL = f"{ESC}[0;36m"
+ACCENT = f"{ESC}[1;36m"     # bright cyan
+LABEL = f"{ESC}[0;37m"      # light grey; the door's values are bold blue
 LEADER = f"{ESC}[1;30m"     # dark grey
-COLON = f"{ESC}[0;34m"
+COLON = f"{ESC}[0;36m"
 RESET = f"{ESC}[0m"
 
 H, V = "\xcd", "\xba"                       # double lines

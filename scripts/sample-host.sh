@@ -5,13 +5,17 @@
 #   DIR/MOXPEEK.ANS     the screen file (the default one unless SCREEN is given)
 # Usage: sample-host.sh DIR [SCREEN]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
+# Installed, the sample data sits beside this script; in the source tree,
+# in data/.
+data=$here
+[ -r "$data/sample/USER.LST" ] || data=$here/../data
 dir=${1:?usage: sample-host.sh DIR [SCREEN]}
-screen=${2:-$root/data/MOXPEEK.ANS}
+screen=${2:-$data/MOXPEEK.ANS}
 
 mkdir -p "$dir/data"
 dir=$(cd "$dir" && pwd)
-cp "$root/data/sample/USER.LST" "$dir/data/USER.LST"
+cp "$data/sample/USER.LST" "$dir/data/USER.LST"
 cp "$screen" "$dir/MOXPEEK.ANS"
 # Lines 1, 14, 18 and 22 are the ones the door reads; the rest are what a
 # host typically writes there.
