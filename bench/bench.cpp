@@ -303,7 +303,8 @@ void screen_scaling(std::size_t largest) {
         for (std::size_t i = 79; i < art.size(); i += 80) art[i] = '\n';
         SampleHost host(&art);
         std::vector<double> times;
-        for (int i = 0; i < 3; ++i) {
+        // The fastest of several runs: the least disturbed by the machine.
+        for (int i = 0; i < 5; ++i) {
             DoorProcess door = host.start(Line::Pipes);
             door.wait_for(PROMPT);
             auto start = Clock::now();
@@ -311,7 +312,8 @@ void screen_scaling(std::size_t largest) {
             door.finish(std::chrono::seconds(60));
             times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
-        points.push_back({size, median(times), max_rss_kb(host, {MOXPEEK_BINARY, host.drop_file}, "yx")});
+        points.push_back({size, *std::min_element(times.begin(), times.end()),
+                          max_rss_kb(host, {MOXPEEK_BINARY, host.drop_file}, "yx")});
     }
     const Point& base = points.front();
     const Point& top = points.back();

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the door and runs every test: a plain build, the same tests again
 # under valgrind's memcheck, a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short run of the fuzzer. Run as root on
-# a fresh Debian machine, it first installs the Debian packages it needs.
+# UndefinedBehaviorSanitizer, a short run of the fuzzer, the Debian package
+# with lintian and a session of its unpacked door, and a short run of the
+# benchmark (which never fails on a figure). Run as root on a fresh Debian
+# machine, it first installs the Debian packages it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake make g++ libgtest-dev strace valgrind clang libclang-rt-14-dev)
+packages=(cmake make g++ libgtest-dev strace valgrind clang libclang-rt-14-dev
+          ansilove dpkg-dev lintian file man-db time)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -42,3 +45,9 @@ run_suite build-sanitize -DMOXPEEK_SANITIZE=ON
 
 echo "== fuzzing, ${MOXPEEK_FUZZ_SECONDS:-60} s"
 scripts/fuzz.sh "${MOXPEEK_FUZZ_SECONDS:-60}"
+
+echo "== Debian package"
+scripts/package.sh
+
+echo "== benchmark, short run"
+scripts/bench.sh --short

@@ -113,7 +113,9 @@ DoorProcess::DoorProcess(Line line, std::vector<std::string> args, const std::st
         }
     }
     Command command{wrapper};
-    command.argv.push_back(MOXPEEK_BINARY);
+    // MOXPEEK_TEST_BINARY tests another build of the door (an installed one).
+    const char* binary = getenv("MOXPEEK_TEST_BINARY");
+    command.argv.push_back(binary && *binary ? binary : MOXPEEK_BINARY);
     command.argv.insert(command.argv.end(), args.begin(), args.end());
     start(command, directory);
 }

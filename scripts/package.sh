@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the Debian package in build-package/, then checks it: lintian must
+# report no errors, and the unpacked package must run a whole door session
+# and draw a preview.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DMOXPEEK_TESTS=ON >/dev/null
+cmake --build build-package -j "$(nproc)" >/dev/null
+(cd build-package && cpack -G DEB >/dev/null)
+deb=$(ls build-package/moxpeek_*.deb)
+echo "package: $deb"
+dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+
+echo "== lintian"
+lintian --fail-on error --info "$deb"
+
+echo "== the unpacked package"
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+MOXPEEK_TEST_BINARY="$unpacked/usr/bin/moxpeek" build-package/tests/e2e_tests \
+  --gtest_filter='Lines/PageTest.WholeRunForAFullRecord/terminal:Question.AnswerKeys' --gtest_brief=1
+"$unpacked/usr/bin/moxpeek-preview" -o "$unpacked/preview.png"
+file "$unpacked/preview.png"
+man --warnings -l "$unpacked/usr/share/man/man1/moxpeek.1.gz" >/dev/null

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The preview of a screen file: a PNG of 80 columns of 8 x 16 pixel cells,
+# rendered from bytes the real door wrote for that screen file.
+#   preview_test.sh SOURCE_DIR DOOR
+set -euo pipefail
+source_dir=$1
+door=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A screen file of our own, so the page can only have come from it.
+printf '\x1b[1;1H\x1b[0;33mPREVIEW-MARKER\nsecond line\x1b[0m' > "$work/TEST.ANS"
+"$source_dir/tools/moxpeek-preview" -d "$door" -a "$work/page.ans" -o "$work/page.png" "$work/TEST.ANS" >/dev/null
+
+[ -s "$work/page.png" ] || fail "no picture"
+header=$(od -An -tx1 -N24 "$work/page.png" | tr -d ' \n')
+[ "${header:0:16}" = 89504e470d0a1a0a ] || fail "not a PNG"
+width=$((16#${header:32:8}))
+height=$((16#${header:40:8}))
+[ "$width" -eq 640 ] || fail "width $width, not 80 columns of 8 pixels"
+((height > 0 && height % 16 == 0)) || fail "height $height is not whole 16-pixel rows"
+
+# The rendered bytes are the door's: its clear screen, the screen file with
+# CR LF line ends, the sample caller's values, and its "PRESS A KEY".
+expected_start=$'\x1b[2J\x1b[1;1H\x1b[0;33mPREVIEW-MARKER\r\nsecond line\x1b[0m\x1b[1;34;40m\x1b[5;23HMoxie BBS'
+[ "$(head -c ${#expected_start} "$work/page.ans")" = "$expected_start" ] || fail "the page does not start as the door draws it"
+grep -qaF $'\x1b[9;20HADA LOVELACE #1\x1b[10;23HLONDON, UK' "$work/page.ans" || fail "no sample values"
+[ "$(tail -c 21 "$work/page.ans")" = $'\x1b[1;34;40mPRESS A KEY' ] || fail "does not end at the key wait"
+
+# And the picture is exactly those bytes rendered.
+ansilove -q -c 80 -o "$work/again.png" "$work/page.ans" >/dev/null
+cmp -s "$work/page.png" "$work/again.png" || fail "the picture is not the rendering of the door's bytes"
+
+# Marking changes the picture, and names all twenty places.
+"$source_dir/tools/moxpeek-preview" -m -d "$door" -a "$work/marked.ans" -o "$work/marked.png" "$work/TEST.ANS" >/dev/null
+! cmp -s "$work/page.png" "$work/marked.png" || fail "-m marks nothing"
+[ "$(grep -oaE $'\x1b\\[0;1;37;41m[0-9]+' "$work/marked.ans" | wc -l)" -eq 20 ] || fail "not twenty marks"
+echo "preview: ${width}x${height}, rendered from the door's output"
