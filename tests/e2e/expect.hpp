@@ -22,6 +22,32 @@ inline std::string sweep_pass() {
     return pass + "\x1b[11D";  // back to the start for the next pass
 }
 
+// The first bytes of each pass of the animation.
+inline const std::string PASS_START = "\x1b[1;34;40mPRESS A KEY";
+
+// A host with caller 1 (sample_caller()) and an empty screen file.
+struct PageInstall : HostInstall {
+    PageInstall() {
+        set_users({UserRecord{}, sample_caller()});
+        set_screen("");
+    }
+};
+
+// Answers the question with y and waits until the first pass of the
+// animation has begun; false if it never does.
+inline bool reach_key_wait(DoorProcess& door) {
+    if (!door.wait_for(PROMPT)) {
+        return false;
+    }
+    door.type("y");
+    return door.wait_for(PASS_START);
+}
+
+// Waits for the question, or with `key_wait` goes on into the key wait.
+inline bool reach_wait(DoorProcess& door, bool key_wait) {
+    return key_wait ? reach_key_wait(door) : door.wait_for(PROMPT);
+}
+
 inline const std::string KEY_WAIT_END = "\x1b[0;0;40m"  // colours reset
                                         "\x1b[2J";      // screen cleared
 

@@ -15,15 +15,6 @@
 namespace moxpeek::e2e {
 namespace {
 
-const std::string PASS_START = "\x1b[1;34;40mPRESS A KEY";
-
-struct PageInstall : HostInstall {
-    PageInstall() {
-        set_users({UserRecord{}, sample_caller()});
-        set_screen("");
-    }
-};
-
 // ------------------------------------------------------------ lines that end
 
 class CallerGone : public ::testing::TestWithParam<Line> {};
@@ -33,11 +24,7 @@ TEST_P(CallerGone, EndsTheDoorAtEitherWait) {
     for (bool in_key_wait : {false, true}) {
         SCOPED_TRACE(in_key_wait ? "key wait" : "question");
         DoorProcess door = install.start(GetParam());
-        ASSERT_TRUE(door.wait_for(PROMPT));
-        if (in_key_wait) {
-            door.type("y");
-            ASSERT_TRUE(door.wait_for(PASS_START));
-        }
+        ASSERT_TRUE(reach_wait(door, in_key_wait));
         auto gone = std::chrono::steady_clock::now();
         door.close_output();
         Finished end = door.finish(3s);
@@ -57,11 +44,7 @@ TEST(HostSignals, EndTheDoorAtEitherWait) {
         for (bool in_key_wait : {false, true}) {
             SCOPED_TRACE(std::string(strsignal(sig)) + (in_key_wait ? " in the key wait" : " at the question"));
             DoorProcess door = install.start(Line::Pipes);
-            ASSERT_TRUE(door.wait_for(PROMPT));
-            if (in_key_wait) {
-                door.type("y");
-                ASSERT_TRUE(door.wait_for(PASS_START));
-            }
+            ASSERT_TRUE(reach_wait(door, in_key_wait));
             door.signal(sig);
             Finished end = door.finish(3s);
             EXPECT_TRUE(end.exited);

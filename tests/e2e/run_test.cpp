@@ -126,9 +126,7 @@ TEST(TerminalModes, RestoredOnEveryEnd) {
     {
         SCOPED_TRACE("Ctrl-C in the key wait");
         DoorProcess door = install.start();
-        ASSERT_TRUE(door.wait_for(PROMPT));
-        door.type("y");
-        ASSERT_TRUE(door.wait_for("PRESS A KEY"));
+        ASSERT_TRUE(reach_key_wait(door));
         door.type("\x03");
         EXPECT_EQ(door.finish().status, 130);
         EXPECT_TRUE(same_modes(door.terminal_modes(), cooked));
@@ -137,11 +135,7 @@ TEST(TerminalModes, RestoredOnEveryEnd) {
         for (bool in_key_wait : {false, true}) {
             SCOPED_TRACE(std::string(strsignal(sig)) + (in_key_wait ? " in the key wait" : " at the question"));
             DoorProcess door = install.start();
-            ASSERT_TRUE(door.wait_for(PROMPT));
-            if (in_key_wait) {
-                door.type("y");
-                ASSERT_TRUE(door.wait_for("PRESS A KEY"));
-            }
+            ASSERT_TRUE(reach_wait(door, in_key_wait));
             door.signal(sig);
             Finished end = door.finish();
             EXPECT_EQ(end.status, 128 + sig);

@@ -9,16 +9,6 @@
 namespace moxpeek::e2e {
 namespace {
 
-const std::string PASS_START = "\x1b[1;34;40mPRESS A KEY";
-
-// A host with user 1 and an empty screen file.
-struct PageInstall : HostInstall {
-    PageInstall() {
-        set_users({UserRecord{}, sample_caller()});
-        set_screen("");
-    }
-};
-
 // The output up to where the key wait starts.
 std::string before_key_wait(const std::string& output) {
     auto at = output.find("\x1b[22;35H");
@@ -66,9 +56,7 @@ TEST(Question, AnswerKeys) {
 TEST(KeyWait, KeyDuringTheAnimationEndsItAfterWholePasses) {
     PageInstall install;
     DoorProcess door = install.start();
-    ASSERT_TRUE(door.wait_for(PROMPT));
-    door.type("y");
-    ASSERT_TRUE(door.wait_for(PASS_START));
+    ASSERT_TRUE(reach_key_wait(door));
     ASSERT_TRUE(door.wait_for("|\x1b[1DS", 5s));  // the sweep is in the middle of its pass
     door.type("k");
     Finished end = door.finish();
@@ -99,9 +87,7 @@ TEST(KeyWait, PassTakesAboutASecond) {
 TEST(KeyWait, CtrlCIsTheBreak) {
     PageInstall install;
     DoorProcess door = install.start();
-    ASSERT_TRUE(door.wait_for(PROMPT));
-    door.type("y");
-    ASSERT_TRUE(door.wait_for(PASS_START));
+    ASSERT_TRUE(reach_key_wait(door));
     door.type("\x03");
     Finished end = door.finish();
     std::string after;
@@ -126,9 +112,7 @@ TEST_P(EndOfInput, AtTheQuestionAnswersNo) {
 TEST_P(EndOfInput, AtTheKeyWaitEndsItAsAKey) {
     PageInstall install;
     DoorProcess door = install.start(GetParam());
-    ASSERT_TRUE(door.wait_for(PROMPT));
-    door.type("y");
-    ASSERT_TRUE(door.wait_for(PASS_START));
+    ASSERT_TRUE(reach_key_wait(door));
     door.end_input();
     Finished end = door.finish(4s);
     EXPECT_TRUE(end.exited) << "the door hung";
@@ -148,11 +132,7 @@ TEST(HangUp, EndsTheDoorAtEitherWait) {
     for (bool in_key_wait : {false, true}) {
         SCOPED_TRACE(in_key_wait ? "key wait" : "question");
         DoorProcess door = install.start();
-        ASSERT_TRUE(door.wait_for(PROMPT));
-        if (in_key_wait) {
-            door.type("y");
-            ASSERT_TRUE(door.wait_for(PASS_START));
-        }
+        ASSERT_TRUE(reach_wait(door, in_key_wait));
         auto hung_up = std::chrono::steady_clock::now();
         door.end_input();
         Finished end = door.finish(3s);
