@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "e2e/host_fixture.hpp"
@@ -95,7 +96,9 @@ void drain(std::vector<DoorProcess*>& all, std::chrono::milliseconds span) {
 
 // ------------------------------------------------------------ waiting cost
 
-void waiting_cost(int doors, std::chrono::seconds span) {
+// Processor time of `doors` doors in the key wait and as many floors, all
+// side by side for `span`; returns {door ms, floor ms}.
+std::pair<double, double> waiting_round(int doors, std::chrono::seconds span) {
     SampleHost host;
     std::vector<std::unique_ptr<DoorProcess>> waiting, floors;
     for (int i = 0; i < doors; ++i) {
@@ -124,15 +127,26 @@ void waiting_cost(int doors, std::chrono::seconds span) {
     double door1 = 0, floor1 = 0;
     for (auto& d : waiting) door1 += cpu_ns(d->pid());
     for (auto& f : floors) floor1 += cpu_ns(f->pid());
-
-    double door_ms = (door1 - door0) / 1e6, floor_ms = (floor1 - floor0) / 1e6;
-    double ratio = door_ms / floor_ms;
-    std::string what = doors == 1 ? "processor time while waiting" : "many callers (" + std::to_string(doors) + " doors)";
-    rows.push_back({what, format("%.1f ms", door_ms) + " in " + std::to_string(span.count()) + " s (" +
-                              format("%.2f x", ratio) + ")",
-                    "<= 1.1 x floor", format("floor: %.1f ms", floor_ms), ratio <= 1.1 ? "met" : "MISSED"});
     for (auto& d : waiting) d->type("k");
     for (auto& d : waiting) d->finish(std::chrono::seconds(5));
+    return {(door1 - door0) / 1e6, (floor1 - floor0) / 1e6};
+}
+
+void waiting_cost(int doors, std::chrono::seconds span, int rounds) {
+    std::vector<double> ratios, door_ms, floor_ms;
+    std::string each;
+    for (int r = 0; r < rounds; ++r) {
+        auto [door, floor] = waiting_round(doors, span);
+        ratios.push_back(door / floor);
+        door_ms.push_back(door);
+        floor_ms.push_back(floor);
+        each += format(r ? ", %.2f" : "%.2f", door / floor);
+    }
+    double ratio = median(ratios);
+    std::string what = doors == 1 ? "processor time while waiting" : "many callers (" + std::to_string(doors) + " doors)";
+    rows.push_back({what + " (" + std::to_string(rounds) + " rounds of " + std::to_string(span.count()) + " s)",
+                    format("median %.1f ms", median(door_ms)) + format(" (%.2f x; rounds: ", ratio) + each + ")",
+                    "<= 1.1 x floor", format("floor: median %.1f ms", median(floor_ms)), ratio <= 1.1 ? "met" : "MISSED"});
 }
 
 // -------------------------------------------------------- animation period
@@ -279,14 +293,17 @@ long max_rss_kb(const HostInstall& host, std::vector<std::string> command, const
     return -1;
 }
 
-void peak_memory() {
+void peak_memory(int runs) {
     SampleHost host;
-    long door_kb = max_rss_kb(host, {MOXPEEK_BINARY, host.drop_file}, "yx");
-    long true_kb = max_rss_kb(host, {"/bin/true"}, "");
-    double ratio = static_cast<double>(door_kb) / static_cast<double>(true_kb);
-    rows.push_back({"peak memory of a whole run", std::to_string(door_kb) + format(" KiB (%.2f x)", ratio),
-                    "<= 1.5 x /bin/true", "/bin/true: " + std::to_string(true_kb) + " KiB",
-                    ratio <= 1.5 ? "met" : "MISSED"});
+    std::vector<double> door, reference;
+    for (int i = 0; i < runs; ++i) {
+        door.push_back(static_cast<double>(max_rss_kb(host, {MOXPEEK_BINARY, host.drop_file}, "yx")));
+        reference.push_back(static_cast<double>(max_rss_kb(host, {"/bin/true"}, "")));
+    }
+    double ratio = median(door) / median(reference);
+    rows.push_back({"peak memory of a whole run (" + std::to_string(runs) + " runs)",
+                    format("median %.0f KiB", median(door)) + format(" (%.2f x)", ratio), "<= 1.5 x /bin/true",
+                    format("/bin/true: median %.0f KiB", median(reference)), ratio <= 1.5 ? "met" : "MISSED"});
 }
 
 // ------------------------------------------------------ screen-file scaling
@@ -347,13 +364,13 @@ void print_table() {
 
 int main(int argc, char** argv) {
     quick = argc > 1 && std::strcmp(argv[1], "--short") == 0;
-    waiting_cost(1, std::chrono::seconds(quick ? 2 : 10));
-    waiting_cost(quick ? 5 : 100, std::chrono::seconds(quick ? 2 : 10));
+    waiting_cost(1, std::chrono::seconds(quick ? 2 : 10), quick ? 1 : 5);
+    waiting_cost(quick ? 5 : 100, std::chrono::seconds(quick ? 2 : 10), 1);
     animation_period(quick ? 2 : 6);
     writes_per_pass();
     declined_run(quick ? 10 : 200);
     yes_to_page(quick ? 5 : 50);
-    peak_memory();
+    peak_memory(quick ? 3 : 15);
     screen_scaling(quick ? (1u << 20) : 10'000'000);
     print_table();
     return 0;

@@ -9,8 +9,6 @@
 
 namespace moxpeek {
 
-HostData host;
-
 namespace {
 
 constexpr int GATE_LINE = 14;

@@ -1,0 +1,7 @@
+#include "hostdata/host_data.hpp"
+
+namespace moxpeek {
+
+HostData host;
+
+}  // namespace moxpeek
