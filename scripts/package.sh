@@ -23,4 +23,11 @@ MOXPEEK_TEST_BINARY="$unpacked/usr/bin/moxpeek" build-package/tests/e2e_tests \
   --gtest_filter='Lines/PageTest.WholeRunForAFullRecord/terminal:Question.AnswerKeys' --gtest_brief=1
 "$unpacked/usr/bin/moxpeek-preview" -o "$unpacked/preview.png"
 file "$unpacked/preview.png"
-man --warnings -l "$unpacked/usr/share/man/man1/moxpeek.1.gz" >/dev/null
+for page in moxpeek moxpeek-preview; do
+  warnings=$(man --warnings -l "$unpacked/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+  if [ -n "$warnings" ]; then
+    echo "man -l $page.1.gz warns: $warnings" >&2
+    exit 1
+  fi
+done
+echo "manual pages render without warnings"

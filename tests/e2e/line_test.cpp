@@ -202,40 +202,72 @@ TEST(DamagedInput, ScreenFilesEmptyAndVeryLarge) {
 
 // ------------------------------------------------------- nothing is written
 
+// The file-system calls of one door session under strace, one per line.
+std::vector<std::string> traced_file_calls(const PageInstall& install, bool answer_yes) {
+    const std::string trace = install.dir.path() + "/calls.trace";
+    // LeakSanitizer cannot work under a tracer, so a sanitizer build's
+    // leak check is left to the other tests.
+    DoorProcess door(Line::Terminal, {install.drop_file}, install.dir.path(),
+                     {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-qq", "-e",
+                      "trace=open,openat,openat2,creat,truncate,ftruncate,rename,renameat,renameat2,unlink,unlinkat,"
+                      "mkdir,mkdirat,link,linkat,symlink,symlinkat",
+                      "-o", trace});
+    EXPECT_TRUE(door.wait_for(PROMPT, 10s));
+    if (answer_yes) {
+        door.type("y");
+        EXPECT_TRUE(door.wait_for(PASS_START, 10s));
+        door.type("k");
+    } else {
+        door.type("n");
+    }
+    EXPECT_EQ(door.finish().status, 0);
+    std::ifstream in(trace);
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(in, line);) {
+        calls.push_back(line);
+    }
+    return calls;
+}
+
+int opens_of(const std::vector<std::string>& calls, const std::string& name) {
+    int n = 0;
+    for (const auto& call : calls) {
+        bool named = call.find("/" + name + "\"") != std::string::npos || call.find("\"" + name + "\"") != std::string::npos;
+        n += named && call.find("= -1") == std::string::npos;
+    }
+    return n;
+}
+
 TEST(NothingWritten, NoFileIsOpenedForWriting) {
     if (system("command -v strace >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "strace is not installed";
     }
     PageInstall install;
-    const std::string trace = install.dir.path() + "/opens.trace";
-    // LeakSanitizer cannot work under a tracer, so a sanitizer build's
-    // leak check is left to the other tests.
-    DoorProcess door(Line::Terminal, {install.drop_file}, install.dir.path(),
-                     {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-qq", "-e", "trace=open,openat,openat2,creat,truncate,ftruncate,rename,renameat,"
-                      "renameat2,unlink,unlinkat,mkdir,mkdirat,link,linkat,symlink,symlinkat", "-o", trace});
-    ASSERT_TRUE(door.wait_for(PROMPT, 10s));
-    door.type("y");
-    ASSERT_TRUE(door.wait_for(PASS_START, 10s));
-    door.type("k");
-    Finished end = door.finish();
-    ASSERT_EQ(end.status, 0);
-
-    std::ifstream in(trace);
-    std::string line, opened;
-    int files_read = 0;
-    while (std::getline(in, line)) {
-        SCOPED_TRACE(line);
-        bool opens = line.find("open") != std::string::npos;
-        EXPECT_TRUE(opens) << "a call that changes the file system";
-        EXPECT_EQ(line.find("O_WRONLY"), std::string::npos);
-        EXPECT_EQ(line.find("O_RDWR"), std::string::npos);
-        EXPECT_EQ(line.find("O_CREAT"), std::string::npos);
-        EXPECT_EQ(line.find("O_TRUNC"), std::string::npos);
-        for (const char* name : {"DOOR.SYS", "USER.LST", "MOXPEEK.ANS"}) {
-            files_read += line.find(name) != std::string::npos && line.find("= -1") == std::string::npos;
+    const auto calls = traced_file_calls(install, true);
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call);
+        EXPECT_NE(call.find("open"), std::string::npos) << "a call that changes the file system";
+        for (const char* flag : {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC"}) {
+            EXPECT_EQ(call.find(flag), std::string::npos);
         }
     }
-    EXPECT_EQ(files_read, 4) << "the drop file twice, the user file and the screen file, all read";
+    EXPECT_EQ(opens_of(calls, "DOOR.SYS"), 2) << "the gate, then the values";
+    EXPECT_EQ(opens_of(calls, "USER.LST"), 1);
+    EXPECT_EQ(opens_of(calls, "MOXPEEK.ANS"), 1);
+}
+
+TEST(NothingWritten, ADeclinedRunReadsOnlyTheDropFile) {
+    if (system("command -v strace >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    PageInstall install;
+    const auto calls = traced_file_calls(install, false);
+    EXPECT_EQ(opens_of(calls, "DOOR.SYS"), 1);
+    EXPECT_EQ(opens_of(calls, "USER.LST"), 0);
+    EXPECT_EQ(opens_of(calls, "MOXPEEK.ANS"), 0);
+    for (const auto& call : calls) {
+        EXPECT_EQ(call.find(install.dir.path() + "/data"), std::string::npos) << call;
+    }
 }
 
 }  // namespace
