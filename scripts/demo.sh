@@ -23,19 +23,21 @@ need_install() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-if [ ! -x "$root/build/moxpeek" ] || [ ! -x "$root/build/cp437-view" ]; then
+# A build of its own, so the demo never changes the test build's settings.
+build=$root/build-demo
+if [ ! -x "$build/moxpeek" ] || [ ! -x "$build/cp437-view" ]; then
   need_install cmake make g++
-  cmake -S "$root" -B "$root/build" -DMOXPEEK_TESTS=OFF >/dev/null
-  cmake --build "$root/build" -j "$(nproc)" >/dev/null
+  cmake -S "$root" -B "$build" -DMOXPEEK_TESTS=OFF >/dev/null
 fi
+cmake --build "$build" -j "$(nproc)" >/dev/null
 
 host=$(mktemp -d)
 trap 'rm -rf "$host"' EXIT
 "$root/scripts/sample-host.sh" "$host"
 
-run=("$root/build/moxpeek" "$host/DOOR.SYS")
+run=("$build/moxpeek" "$host/DOOR.SYS")
 if [ "$(locale charmap 2>/dev/null)" = "UTF-8" ]; then
-  run=("$root/build/cp437-view" "${run[@]}")
+  run=("$build/cp437-view" "${run[@]}")
 fi
 cd "$host"
 status=0

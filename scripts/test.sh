@@ -33,7 +33,7 @@ run_suite() {  # build directory, extra cmake options...
 }
 
 echo "== plain build"
-run_suite build
+run_suite build -DMOXPEEK_TESTS=ON
 echo "== valgrind memcheck (unit tests, and every door the end-to-end tests start)"
 memcheck="valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect -q"
 $memcheck build/tests/unit_tests --gtest_brief=1
@@ -41,7 +41,7 @@ $memcheck build/tests/posix_tests --gtest_brief=1
 (cd build && MOXPEEK_TEST_WRAPPER="$memcheck" ctest --output-on-failure -j "$jobs" -L e2e)
 
 echo "== sanitizer build"
-run_suite build-sanitize -DMOXPEEK_SANITIZE=ON
+run_suite build-sanitize -DMOXPEEK_TESTS=ON -DMOXPEEK_SANITIZE=ON
 
 echo "== fuzzing, ${MOXPEEK_FUZZ_SECONDS:-60} s"
 scripts/fuzz.sh "${MOXPEEK_FUZZ_SECONDS:-60}"
