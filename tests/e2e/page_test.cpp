@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "e2e/expect.hpp"
@@ -53,6 +55,29 @@ TEST_P(PageTest, WholeRunForAFullRecord) {
                               sample_overlay(date) + KEY_WAIT_END);
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(end.errors, "");
+}
+
+TEST(PageToAFile, SameBytesWhenOutputIsARegularFile) {
+    // Output to a file is block-buffered; it must still be every byte, in
+    // order, flushed at the end.
+    HostInstall install;
+    install.set_users({UserRecord{}, sample_caller()});
+    install.set_screen(std::string(3000, '\xb0') + "\n");
+    const std::string file = install.dir.path() + "/out.bin";
+    DoorProcess door(Line::Pipes, {install.drop_file}, install.dir.path(),
+                     {"sh", "-c", "exec \"$0\" \"$@\" > \"" + file + "\""});
+    door.type("Yx");
+    door.end_input();
+    time_t before = time(nullptr);
+    Finished end = door.finish();
+    time_t after = time(nullptr);
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.output, "") << "nothing on the line itself";
+    std::ifstream in(file, std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string date = date_written(written, before - 1, after);
+    ASSERT_NE(date, "");
+    EXPECT_EQ(written, PROMPT + "\x1b[2J" + std::string(3000, '\xb0') + "\r\n" + sample_overlay(date) + KEY_WAIT_END);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, PageTest, ::testing::Values(Line::Terminal, Line::Pipes, Line::Socket),
