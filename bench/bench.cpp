@@ -7,7 +7,6 @@
 // figures are not worth quoting.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -8,7 +8,6 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -304,9 +303,7 @@ Finished DoorProcess::finish(std::chrono::milliseconds limit) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     Finished result;
     while (!reaped_) {
-        struct rusage usage = {};
-        pid_t done = wait4(pid_, &wait_status_, WNOHANG, &usage);
-        result.max_rss_kb = usage.ru_maxrss;
+        pid_t done = waitpid(pid_, &wait_status_, WNOHANG);
         if (done == pid_) {
             reaped_ = true;
             break;

@@ -43,7 +43,6 @@ struct Finished {
     std::string errors;       // everything on standard error (must stay empty)
     int status = -1;          // exit status, or 128 + signal when killed
     bool exited = false;      // ended by itself within the time allowed
-    long max_rss_kb = 0;      // peak resident size, as the kernel counts it
 };
 
 // Any program's command line, for starting something other than the door.
