@@ -63,6 +63,14 @@ double cpu_ns(pid_t pid) {
     return ns;
 }
 
+double total_cpu_ns(const std::vector<DoorProcess*>& processes) {
+    double ns = 0;
+    for (auto* p : processes) {
+        ns += cpu_ns(p->pid());
+    }
+    return ns;
+}
+
 // A host with the sample callers and the default screen, the door's or
 // one of `screen_bytes`.
 struct SampleHost : HostInstall {
@@ -101,8 +109,8 @@ std::pair<double, double> waiting_round(int doors, std::chrono::seconds span) {
     SampleHost host;
     std::vector<std::unique_ptr<DoorProcess>> waiting, floors;
     for (int i = 0; i < doors; ++i) {
-        waiting.push_back(std::make_unique<DoorProcess>(Line::Terminal, std::vector<std::string>{host.drop_file},
-                                                        host.dir.path()));
+        waiting.push_back(
+            std::make_unique<DoorProcess>(Line::Terminal, std::vector<std::string>{host.drop_file}, host.dir.path()));
     }
     for (auto& d : waiting) {
         d->wait_for(PROMPT, std::chrono::seconds(10));
@@ -114,20 +122,24 @@ std::pair<double, double> waiting_round(int doors, std::chrono::seconds span) {
     for (int i = 0; i < doors; ++i) {
         floors.push_back(std::make_unique<DoorProcess>(Line::Terminal, Command{{MOXPEEK_FLOOR}}, host.dir.path()));
     }
-    std::vector<DoorProcess*> all;
-    for (auto& d : waiting) all.push_back(d.get());
-    for (auto& f : floors) all.push_back(f.get());
+    std::vector<DoorProcess*> door_list, floor_list, all;
+    for (auto& d : waiting) {
+        door_list.push_back(d.get());
+    }
+    for (auto& f : floors) {
+        floor_list.push_back(f.get());
+    }
+    all = door_list;
+    all.insert(all.end(), floor_list.begin(), floor_list.end());
     drain(all, std::chrono::milliseconds(100));
 
-    double door0 = 0, floor0 = 0;
-    for (auto& d : waiting) door0 += cpu_ns(d->pid());
-    for (auto& f : floors) floor0 += cpu_ns(f->pid());
+    double door0 = total_cpu_ns(door_list), floor0 = total_cpu_ns(floor_list);
     drain(all, span);
-    double door1 = 0, floor1 = 0;
-    for (auto& d : waiting) door1 += cpu_ns(d->pid());
-    for (auto& f : floors) floor1 += cpu_ns(f->pid());
-    for (auto& d : waiting) d->type("k");
-    for (auto& d : waiting) d->finish(std::chrono::seconds(5));
+    double door1 = total_cpu_ns(door_list), floor1 = total_cpu_ns(floor_list);
+    for (auto* d : door_list) {
+        d->type("k");
+        d->finish(std::chrono::seconds(5));
+    }
     return {(door1 - door0) / 1e6, (floor1 - floor0) / 1e6};
 }
 
@@ -142,10 +154,12 @@ void waiting_cost(int doors, std::chrono::seconds span, int rounds) {
         each += format(r ? ", %.2f" : "%.2f", door / floor);
     }
     double ratio = median(ratios);
-    std::string what = doors == 1 ? "processor time while waiting" : "many callers (" + std::to_string(doors) + " doors)";
+    std::string what =
+        doors == 1 ? "processor time while waiting" : "many callers (" + std::to_string(doors) + " doors)";
     rows.push_back({what + " (" + std::to_string(rounds) + " rounds of " + std::to_string(span.count()) + " s)",
                     format("median %.1f ms", median(door_ms)) + format(" (%.2f x; rounds: ", ratio) + each + ")",
-                    "<= 1.1 x floor", format("floor: median %.1f ms", median(floor_ms)), ratio <= 1.1 ? "met" : "MISSED"});
+                    "<= 1.1 x floor", format("floor: median %.1f ms", median(floor_ms)),
+                    ratio <= 1.1 ? "met" : "MISSED"});
 }
 
 // -------------------------------------------------------- animation period
@@ -182,8 +196,9 @@ void animation_period(int passes) {
 void writes_per_pass() {
     SampleHost host;
     const std::string trace = host.dir.path() + "/writes.trace";
-    DoorProcess door(Line::Terminal, Command{{"strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-s", "64",
-                                              "-o", trace, MOXPEEK_BINARY, host.drop_file}},
+    DoorProcess door(Line::Terminal,
+                     Command{{"strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-s", "64", "-o", trace,
+                              MOXPEEK_BINARY, host.drop_file}},
                      host.dir.path());
     door.wait_for(PROMPT, std::chrono::seconds(10));
     door.type("y");
@@ -209,15 +224,18 @@ void writes_per_pass() {
         }
     }
     int most = per_pass.empty() ? -1 : *std::max_element(per_pass.begin(), per_pass.end());
-    rows.push_back({"writes per pass", std::to_string(most) + " (" + std::to_string(per_pass.size()) + " passes traced)",
-                    "<= 57", "55 spinner frames and letters", most >= 0 && most <= 57 ? "met" : "MISSED"});
+    rows.push_back({"writes per pass",
+                    std::to_string(most) + " (" + std::to_string(per_pass.size()) + " passes traced)", "<= 57",
+                    "55 spinner frames and letters", most >= 0 && most <= 57 ? "met" : "MISSED"});
 }
 
 // ------------------------------------------------------- whole declined run
 
 double spawn_and_wait(const std::vector<std::string>& args) {
     std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
     argv.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
@@ -316,7 +334,9 @@ void screen_scaling(std::size_t largest) {
     std::vector<Point> points;
     for (std::size_t size : {std::size_t{0}, largest / 8, largest / 4, largest / 2, largest}) {
         std::string art(size, '\xb1');
-        for (std::size_t i = 79; i < art.size(); i += 80) art[i] = '\n';
+        for (std::size_t i = 79; i < art.size(); i += 80) {
+            art[i] = '\n';
+        }
         SampleHost host(&art);
         std::vector<double> times;
         // The fastest of several runs: the least disturbed by the machine.
@@ -343,10 +363,11 @@ void screen_scaling(std::size_t largest) {
     }
     double growth_kb = static_cast<double>(top.rss_kb - base.rss_kb);
     double file_kb = static_cast<double>(top.size) / 1024;
-    rows.push_back({"screen-file scaling", "ms per MB at 1/8, 1/4, 1/2, 1 of " + format("%.0f MB: ", top.size / 1e6) +
-                                               per_mb,
+    rows.push_back({"screen-file scaling",
+                    "ms per MB at 1/8, 1/4, 1/2, 1 of " + format("%.0f MB: ", top.size / 1e6) + per_mb,
                     "linear in size", format("empty screen: %.1f ms", base.ms), linear ? "met" : "MISSED"});
-    rows.push_back({"screen-file memory", format("peak grows %.0f KiB", growth_kb) + format(" for a %.0f KiB file", file_kb),
+    rows.push_back({"screen-file memory",
+                    format("peak grows %.0f KiB", growth_kb) + format(" for a %.0f KiB file", file_kb),
                     "file size + fixed", "empty screen: " + std::to_string(base.rss_kb) + " KiB",
                     growth_kb <= file_kb + 4096 ? "met" : "MISSED"});
 }

@@ -43,7 +43,9 @@ bool read_user_record() {
     return true;
 }
 
-std::uint8_t record_byte(const std::uint8_t* record, std::size_t offset) { return record[offset]; }
+std::uint8_t record_byte(const std::uint8_t* record, std::size_t offset) {
+    return record[offset];
+}
 
 std::uint16_t record_u16(const std::uint8_t* record, std::size_t offset) {
     return static_cast<std::uint16_t>(record[offset] | (record[offset + 1] << 8));

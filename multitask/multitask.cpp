@@ -17,7 +17,9 @@ constexpr std::uint8_t SYSTEM_SERVICES = 0x15;
 // by this pause.
 constexpr unsigned SHARED_RELEASE_DELAY_MS = 17;
 
-std::uint8_t low_byte(std::uint16_t word) { return static_cast<std::uint8_t>(word & 0xff); }
+std::uint8_t low_byte(std::uint16_t word) {
+    return static_cast<std::uint8_t>(word & 0xff);
+}
 
 Registers call(std::uint8_t number, Registers regs) {
     platform().dos->interrupt(number, regs);
@@ -66,7 +68,9 @@ void desqview_pause() {
     call(SYSTEM_SERVICES, {.ax = 0x1025});  // back to ours
 }
 
-void idle_release() { call(MULTIPLEX, {.ax = 0x1680}); }
+void idle_release() {
+    call(MULTIPLEX, {.ax = 0x1680});
+}
 
 void release_time_slice() {
     switch (multitasker_flags) {

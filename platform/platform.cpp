@@ -6,8 +6,12 @@ namespace {
 Platform installed;
 }
 
-void install_platform(const Platform& p) { installed = p; }
+void install_platform(const Platform& p) {
+    installed = p;
+}
 
-const Platform& platform() { return installed; }
+const Platform& platform() {
+    return installed;
+}
 
 }  // namespace moxpeek

@@ -18,12 +18,12 @@ namespace moxpeek {
 
 // ---------------------------------------------------------------- exit codes
 
-inline constexpr int EXIT_DONE = 0;         // declined, or page shown and a key pressed
+inline constexpr int EXIT_DONE = 0;  // declined, or page shown and a key pressed
 inline constexpr int EXIT_USAGE_OR_GATE = 1;
-inline constexpr int EXIT_NO_DATA = 2;      // a host file or the screen file failed
-inline constexpr int EXIT_HANGUP = 129;     // SIGHUP, or the caller's line can no longer be written
-inline constexpr int EXIT_BREAK = 130;      // Ctrl-C during the key wait, or SIGINT
-inline constexpr int EXIT_TERMINATED = 143; // SIGTERM
+inline constexpr int EXIT_NO_DATA = 2;       // a host file or the screen file failed
+inline constexpr int EXIT_HANGUP = 129;      // SIGHUP, or the caller's line can no longer be written
+inline constexpr int EXIT_BREAK = 130;       // Ctrl-C during the key wait, or SIGINT
+inline constexpr int EXIT_TERMINATED = 143;  // SIGTERM
 
 // Thrown to end the run from deep inside an operation; the entry point
 // catches it, so the terminal is restored and output flushed on the way out.
@@ -31,7 +31,9 @@ struct ProgramExit {
     int status;
 };
 
-[[noreturn]] inline void end_program(int status) { throw ProgramExit{status}; }
+[[noreturn]] inline void end_program(int status) {
+    throw ProgramExit{status};
+}
 
 // ------------------------------------------------------------------- console
 

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include "posix/posix_internal.hpp"
 #include "posix/signals.hpp"
 

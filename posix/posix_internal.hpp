@@ -26,8 +26,8 @@ private:
 
     int input_fd_;
     int output_fd_;
-    bool block_buffered_;   // output is a regular file
-    std::string buffer_;    // block-buffered output not yet written
+    bool block_buffered_;  // output is a regular file
+    std::string buffer_;   // block-buffered output not yet written
     int lookahead_ = NOTHING_WAITING;
     bool input_ended_ = false;
 };

@@ -19,7 +19,7 @@ bool same_device(int a, int b) {
 }
 
 void make_raw_input(struct termios& t) {
-    t.c_iflag &= ~(ICRNL | INLCR | IGNCR | ISTRIP | IXON);  // Enter is 13, Ctrl-S and Ctrl-Q are keys
+    t.c_iflag &= ~(ICRNL | INLCR | IGNCR | ISTRIP | IXON);   // Enter is 13, Ctrl-S and Ctrl-Q are keys
     t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);  // no echo, no editing, Ctrl-C is a key
     t.c_cc[VMIN] = 1;                                        // a read returns with the first byte
     t.c_cc[VTIME] = 0;
@@ -89,7 +89,9 @@ Session::Session() : parts_(std::make_unique<Parts>()) {
     platform_ = {&parts_->console, &parts_->clock, &parts_->files, &parts_->dos};
 }
 
-Session::~Session() { restore(); }
+Session::~Session() {
+    restore();
+}
 
 void Session::restore() {
     parts_->modes.restore();

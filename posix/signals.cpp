@@ -98,7 +98,9 @@ void restore_signal_handling() {
     installed = false;
 }
 
-int signal_wake_fd() { return wake_pipe[0]; }
+int signal_wake_fd() {
+    return wake_pipe[0];
+}
 
 void end_if_stop_requested() {
     if (stop_signal != 0) {
@@ -114,7 +116,9 @@ void remember_terminal_mode(int fd, const struct termios& original) {
     }
 }
 
-void forget_terminal_modes() { saved_count = 0; }
+void forget_terminal_modes() {
+    saved_count = 0;
+}
 
 WriteWindow::WriteWindow() {
     in_write_window = 1;
@@ -125,6 +129,8 @@ WriteWindow::WriteWindow() {
     }
 }
 
-WriteWindow::~WriteWindow() { in_write_window = 0; }
+WriteWindow::~WriteWindow() {
+    in_write_window = 0;
+}
 
 }  // namespace moxpeek::posix

@@ -11,7 +11,9 @@ namespace {
 constexpr int ENTER = 13;
 constexpr std::string_view SPINNER = "/-\\|";
 
-int upper_case(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
+int upper_case(int key) {
+    return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
+}
 
 }  // namespace
 

@@ -113,9 +113,9 @@ std::string date_time_text(const LocalTime& t) {
         return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
     };
     std::string year = std::to_string(t.year);
-    return std::string(name_of(DAY_NAMES, t.weekday)) + ' ' + name_of(MONTH_NAMES, t.month) + ' ' +
-           two_digits(t.day) + ' ' + two_digits(t.hour) + ':' + two_digits(t.minute) + ':' + two_digits(t.second) +
-           ' ' + std::string(year.size() < 4 ? 4 - year.size() : 0, ' ') + year + '\n';
+    return std::string(name_of(DAY_NAMES, t.weekday)) + ' ' + name_of(MONTH_NAMES, t.month) + ' ' + two_digits(t.day) +
+           ' ' + two_digits(t.hour) + ':' + two_digits(t.minute) + ':' + two_digits(t.second) + ' ' +
+           std::string(year.size() < 4 ? 4 - year.size() : 0, ' ') + year + '\n';
 }
 
 void show_statistics() {
@@ -150,8 +150,8 @@ void show_statistics() {
     }
 
     put_number_at(22, 17, record_u16(r, NUMBER_720));
-    std::uint16_t total = static_cast<std::uint16_t>(record_u16(r, COUNTER_1) + record_u16(r, COUNTER_3) +
-                                                     record_u16(r, COUNTER_2));
+    std::uint16_t total =
+        static_cast<std::uint16_t>(record_u16(r, COUNTER_1) + record_u16(r, COUNTER_3) + record_u16(r, COUNTER_2));
     put_number_at(22, 18, total);
 
     goto_xy(52, 11);

@@ -68,9 +68,13 @@ void put_text(std::string_view text) {
     emit(translated);
 }
 
-void put_char(char c) { put_text(std::string_view(&c, 1)); }
+void put_char(char c) {
+    put_text(std::string_view(&c, 1));
+}
 
-void put_unsigned(std::uint32_t n) { emit(std::to_string(n)); }
+void put_unsigned(std::uint32_t n) {
+    emit(std::to_string(n));
+}
 
 void put_error(std::string_view text) {
     std::string message = "\n## Error:  ";
@@ -79,11 +83,17 @@ void put_error(std::string_view text) {
     put_text(message);
 }
 
-void goto_xy(int column, int row) { emit_sequence(row, column, 'H'); }
+void goto_xy(int column, int row) {
+    emit_sequence(row, column, 'H');
+}
 
-void cursor_left(int n) { emit_sequence(n, -1, 'D'); }
+void cursor_left(int n) {
+    emit_sequence(n, -1, 'D');
+}
 
-void begin_frame() { ++frame_depth; }
+void begin_frame() {
+    ++frame_depth;
+}
 
 void end_frame() {
     if (frame_depth > 0 && --frame_depth == 0) {

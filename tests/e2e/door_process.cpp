@@ -22,9 +22,13 @@ namespace moxpeek::e2e {
 
 namespace {
 
-void fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
+void fail(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
 
-int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
+    return ::remove(path);
+}
 
 std::size_t count_of(const std::string& text, std::string_view marker) {
     std::size_t n = 0;
@@ -73,7 +77,9 @@ ScratchDir::ScratchDir() {
     path_ = name;
 }
 
-ScratchDir::~ScratchDir() { nftw(path_.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+ScratchDir::~ScratchDir() {
+    nftw(path_.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
 
 std::string ScratchDir::write(const std::string& name, std::string_view bytes) const {
     std::string full = path_ + "/" + name;
@@ -297,7 +303,9 @@ void DoorProcess::close_output() {
     output_ended_ = true;
 }
 
-void DoorProcess::signal(int signal_number) { kill(pid_, signal_number); }
+void DoorProcess::signal(int signal_number) {
+    kill(pid_, signal_number);
+}
 
 Finished DoorProcess::finish(std::chrono::milliseconds limit) {
     auto deadline = std::chrono::steady_clock::now() + limit;

@@ -39,10 +39,10 @@ private:
 };
 
 struct Finished {
-    std::string output;       // every byte the door wrote to standard output
-    std::string errors;       // everything on standard error (must stay empty)
-    int status = -1;          // exit status, or 128 + signal when killed
-    bool exited = false;      // ended by itself within the time allowed
+    std::string output;   // every byte the door wrote to standard output
+    std::string errors;   // everything on standard error (must stay empty)
+    int status = -1;      // exit status, or 128 + signal when killed
+    bool exited = false;  // ended by itself within the time allowed
 };
 
 // Any program's command line, for starting something other than the door.
@@ -89,8 +89,8 @@ private:
 
     Line line_;
     pid_t pid_ = -1;
-    int to_door_ = -1;     // keys
-    int from_door_ = -1;   // output
+    int to_door_ = -1;    // keys
+    int from_door_ = -1;  // output
     int errors_fd_ = -1;
     bool output_ended_ = false;
     std::string output_;

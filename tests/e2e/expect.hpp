@@ -12,9 +12,10 @@ namespace moxpeek::e2e {
 
 // One pass of the animation over "PRESS A KEY", as it leaves the door.
 inline std::string sweep_pass() {
-    std::string pass = "\x1b[1;34;40mPRESS A KEY"  // the text in bold blue
-                       "\x1b[11D"                  // back to its first letter
-                       "\x1b[1;36;40m";            // the sweep's bold cyan
+    std::string pass =
+        "\x1b[1;34;40mPRESS A KEY"  // the text in bold blue
+        "\x1b[11D"                  // back to its first letter
+        "\x1b[1;36;40m";            // the sweep's bold cyan
     for (char letter : std::string("PRESS A KEY")) {
         pass += "/\x1b[1D-\x1b[1D\\\x1b[1D|\x1b[1D";  // the spinning bar, stepping back each time
         pass += letter;                               // the letter, now cyan
@@ -48,8 +49,9 @@ inline bool reach_wait(DoorProcess& door, bool key_wait) {
     return key_wait ? reach_key_wait(door) : door.wait_for(PROMPT);
 }
 
-inline const std::string KEY_WAIT_END = "\x1b[0;0;40m"  // colours reset
-                                        "\x1b[2J";      // screen cleared
+inline const std::string KEY_WAIT_END =
+    "\x1b[0;0;40m"  // colours reset
+    "\x1b[2J";      // screen cleared
 
 // The date-time text the door wrote at row 6 ("Tue Dec 22 16:24:39 2026"),
 // checked to lie between `before` and `after`; empty if it is not there.

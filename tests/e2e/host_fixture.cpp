@@ -67,9 +67,13 @@ void HostInstall::set_users(const std::vector<UserRecord>& records) {
     set_user_file(bytes);
 }
 
-void HostInstall::set_user_file(std::string_view bytes) { dir.write("data/USER.LST", bytes); }
+void HostInstall::set_user_file(std::string_view bytes) {
+    dir.write("data/USER.LST", bytes);
+}
 
-void HostInstall::set_screen(std::string_view bytes) { dir.write("MOXPEEK.ANS", bytes); }
+void HostInstall::set_screen(std::string_view bytes) {
+    dir.write("MOXPEEK.ANS", bytes);
+}
 
 DoorProcess HostInstall::start(Line line, std::vector<std::string> extra_args) const {
     std::vector<std::string> args = {drop_file};

@@ -2,7 +2,6 @@
 // as POSIX hosts name them, damaged host files, and a door that never
 // writes a file.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <fstream>
@@ -118,9 +117,12 @@ TEST(DamagedInput, DropFilesThatAreNotWhatTheyShouldBe) {
         std::string drop;
     } cases[] = {
         {"binary garbage", random_bytes(4096, 1)},
-        {"garbage with line ends", [] {
+        {"garbage with line ends",
+         [] {
              std::string s = random_bytes(8192, 2);
-             for (std::size_t i = 0; i < s.size(); i += 37) s[i] = '\n';
+             for (std::size_t i = 0; i < s.size(); i += 37) {
+                 s[i] = '\n';
+             }
              return s;
          }()},
         {"NUL bytes everywhere", std::string(2000, '\0')},
@@ -150,8 +152,8 @@ TEST(DamagedInput, UserNumbersOfEveryExtreme) {
         const char* shown;  // after "#", or "" for an empty record
         bool empty_record;
     } cases[] = {
-        {"0", "0", false},       {"+1", "1", false},       {"-0", "0", false},      {"-1", "65535", true},
-        {"1x", "1", false},      {"\t 1", "1", false},     {"9999", "9999", true},  {"-999", "64537", true},
+        {"0", "0", false},  {"+1", "1", false},   {"-0", "0", false},     {"-1", "65535", true},
+        {"1x", "1", false}, {"\t 1", "1", false}, {"9999", "9999", true}, {"-999", "64537", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line1);
@@ -232,7 +234,8 @@ std::vector<std::string> traced_file_calls(const PageInstall& install, bool answ
 int opens_of(const std::vector<std::string>& calls, const std::string& name) {
     int n = 0;
     for (const auto& call : calls) {
-        bool named = call.find("/" + name + "\"") != std::string::npos || call.find("\"" + name + "\"") != std::string::npos;
+        bool named =
+            call.find("/" + name + "\"") != std::string::npos || call.find("\"" + name + "\"") != std::string::npos;
         n += named && call.find("= -1") == std::string::npos;
     }
     return n;

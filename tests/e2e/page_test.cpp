@@ -14,10 +14,12 @@ namespace {
 
 // The values of sample_caller() as user 1 of "Moxie BBS", with its date.
 std::string sample_overlay(const std::string& date) {
-    return "\x1b[1;34;40m"               // bold blue
-           "\x1b[5;23HMoxie BBS"         // system name
-           "\x1b[6;16H" + date + "\r\n"  // date and time with its line end
-           "\x1b[9;20HAda Lovelace #1"   // name and user number
+    return "\x1b[1;34;40m"        // bold blue
+           "\x1b[5;23HMoxie BBS"  // system name
+           "\x1b[6;16H" +
+           date +
+           "\r\n"                       // date and time with its line end
+           "\x1b[9;20HAda Lovelace #1"  // name and user number
            "\x1b[10;23HLondon, UK"
            "\x1b[11;26H212"
            "\x1b[12;24H33600bps"
@@ -50,9 +52,10 @@ TEST_P(PageTest, WholeRunForAFullRecord) {
     std::string date = date_written(end.output, before, after);
     ASSERT_NE(date, "") << "no date of this run at row 6";
     EXPECT_EQ(end.output, PROMPT +
-                              "\x1b[2J"                                 // cleared
-                              "Line one\r\nLine two\r\r\n\x1a\xdb" +    // the screen file, LF as CR LF
-                              sample_overlay(date) + KEY_WAIT_END);
+                              "\x1b[2J"                               // cleared
+                              "Line one\r\nLine two\r\r\n\x1a\xdb" +  // the screen file, LF as CR LF
+                              sample_overlay(date) +
+                              KEY_WAIT_END);
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(end.errors, "");
 }

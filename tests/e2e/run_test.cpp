@@ -14,7 +14,8 @@ const std::string USAGE =
     "A door that shows callers their own statistics. \r\n"
     "Written for DOS bulletin-board hosts; this build runs on POSIX systems. \r\n"
     "Free to use and to share. \r\n"
-    "Compiled under " MOXPEEK_TOOLCHAIN " on Jul 08 1995 \r\n"
+    "Compiled under " MOXPEEK_TOOLCHAIN
+    " on Jul 08 1995 \r\n"
     "Syntax as a logon event or chain is: \r\n"
     "    MOXPEEK %1 \r\n";
 
@@ -69,7 +70,8 @@ TEST_P(RunTest, OnlyTheFirstArgumentCounts) {
 TEST_P(RunTest, MissingUserFile) {
     HostInstall install;
     Finished end = run_with_keys(install, "y", GetParam());
-    EXPECT_EQ(end.output, PROMPT + "\r\n## Error:  unable to read data from " + install.data_directory + "USER.LST. \r\n");
+    EXPECT_EQ(end.output,
+              PROMPT + "\r\n## Error:  unable to read data from " + install.data_directory + "USER.LST. \r\n");
     EXPECT_EQ(end.status, 2);
 }
 

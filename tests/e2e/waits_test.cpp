@@ -1,7 +1,6 @@
 // The two waits on a real line: the question's keys, the animation and its
 // timing, the break, and a caller whose input ends.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include "e2e/expect.hpp"
@@ -33,8 +32,13 @@ TEST(Question, AnswerKeys) {
     const struct {
         const char* keys;
         bool yes;
-    } cases[] = {{"y", true}, {"Y", true}, {"n", false}, {"N", false}, {"\r", false},
-                 {"\x1b 7\x1b[A\x03n", false}, {"\x1b[B5 \x03Y", true}};
+    } cases[] = {{"y", true},
+                 {"Y", true},
+                 {"n", false},
+                 {"N", false},
+                 {"\r", false},
+                 {"\x1b 7\x1b[A\x03n", false},
+                 {"\x1b[B5 \x03Y", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
         DoorProcess door = install.start();

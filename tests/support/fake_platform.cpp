@@ -1,10 +1,9 @@
 #include "support/fake_platform.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <stdexcept>
-
 
 namespace moxpeek::testing {
 

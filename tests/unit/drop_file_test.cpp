@@ -1,12 +1,13 @@
 // The drop file as the door reads it: the gate on line 14, and the user
 // number, data directory and system name from lines 1, 18 and 22, with the
 // consequences of bounded line reads on long, short and missing lines.
+#include "hostdata/drop_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-#include "hostdata/drop_file.hpp"
 #include "hostdata/host_data.hpp"
 #include "support/fake_platform_test.hpp"
 
@@ -50,10 +51,9 @@ TEST_F(DropFileTest, GateOnLineFourteen) {
         {"line feeds alone", drop_file({{14, "0"}}, 22, "\n"), false},
         {"a long early line makes line 13 the tested one", drop_file({{3, long_line}, {13, "0"}, {14, "1"}}), false},
         {"a long early line hides line 14", drop_file({{3, long_line}, {14, "0"}}), true},
-        {"line 13 of 79 characters: its line feed is tested", drop_file({{13, std::string(79, 'x')}, {14, "0"}}),
-         true},
-        {"line 13 of 80 characters: its last one is tested",
-         drop_file({{13, std::string(79, 'x') + "0"}, {14, "1"}}), false},
+        {"line 13 of 79 characters: its line feed is tested", drop_file({{13, std::string(79, 'x')}, {14, "0"}}), true},
+        {"line 13 of 80 characters: its last one is tested", drop_file({{13, std::string(79, 'x') + "0"}, {14, "1"}}),
+         false},
         {"Ctrl-Z ends the file before line 14", drop_file({{5, "a\x1a"}, {14, "0"}}), true},
         {"CR bytes vanish", drop_file({{14, "\r\r0"}}), false},
     };
@@ -96,8 +96,8 @@ TEST_F(DropFileTest, ValuesFromLinesOneEighteenAndTwentyTwo) {
         {"five characters count", drop_file({{1, "123456"}}), 12345, "L17", "L21"},
         {"five blanks give 0", drop_file({{1, "     7"}}), 0, "L17", "L21"},
         {"line 1 of five characters shifts the rest", drop_file({{1, "00042"}}), 42, "L17", "L21"},
-        {"line 1 of 84 characters shifts by one", drop_file({{1, std::string(84, '9')}}), static_cast<std::int16_t>(99999),
-         "L17", "L21"},
+        {"line 1 of 84 characters shifts by one", drop_file({{1, std::string(84, '9')}}),
+         static_cast<std::int16_t>(99999), "L17", "L21"},
         {"line 1 of 85 characters shifts by two", drop_file({{1, std::string(85, '9')}}),
          static_cast<std::int16_t>(99999), "L16", "L20"},
         {"long line 18", drop_file({{18, dir80 + "tail"}}), 0, std::string(79, 'd'), "L21"},

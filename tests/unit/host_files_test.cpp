@@ -83,7 +83,8 @@ TEST_F(ScreenFileTest, CopiedWholeWithLineFeedsAsCrLf) {
         {"LF lines", "one\ntwo\n", "one\r\ntwo\r\n"},
         {"CR LF lines", "one\r\ntwo\r\n", "one\r\r\ntwo\r\r\n"},
         {"empty", "", ""},
-        {"every other byte unchanged", std::string("\0\x1a\x1b[1m\xdb\xff\r", 9), std::string("\0\x1a\x1b[1m\xdb\xff\r", 9)},
+        {"every other byte unchanged", std::string("\0\x1a\x1b[1m\xdb\xff\r", 9),
+         std::string("\0\x1a\x1b[1m\xdb\xff\r", 9)},
         {"large", std::string(200000, '\xb1') + "\n", std::string(200000, '\xb1') + "\r\n"},
     };
     for (const auto& c : cases) {
@@ -127,19 +128,25 @@ TEST_F(DosNamesTest, UserFileFoundWhateverItsCaseAndSeparator) {
     const struct {
         const char* name;
         const char* data_directory;
-        std::vector<std::string> present;      // files holding the record for user 0
-        std::vector<std::string> unopenable;   // listed, but not files
-        std::string chosen;                    // "" when none should be found
+        std::vector<std::string> present;     // files holding the record for user 0
+        std::vector<std::string> unopenable;  // listed, but not files
+        std::string chosen;                   // "" when none should be found
     } cases[] = {
         {"exact name", "/bbs/data/", {"/bbs/data/USER.LST", "/bbs/data/user.lst"}, {}, "/bbs/data/USER.LST"},
         {"lower case", "/bbs/data/", {"/bbs/data/user.lst"}, {}, "/bbs/data/user.lst"},
         {"mixed case", "/bbs/data/", {"/bbs/data/User.Lst"}, {}, "/bbs/data/User.Lst"},
-        {"a directory of that name is passed over", "/bbs/data/", {"/bbs/data/user.lst"}, {"/bbs/data/USER.lst"},
+        {"a directory of that name is passed over",
+         "/bbs/data/",
+         {"/bbs/data/user.lst"},
+         {"/bbs/data/USER.lst"},
          "/bbs/data/user.lst"},
         {"no such file", "/bbs/data/", {"/bbs/data/USERS.LST"}, {}, ""},
         {"no final separator", "/bbs/data", {"/bbs/data/USER.LST"}, {}, "/bbs/data/USER.LST"},
         {"no final separator, lower case", "/bbs/data", {"/bbs/data/user.lst"}, {}, "/bbs/data/user.lst"},
-        {"the glued name still wins", "/bbs/data", {"/bbs/dataUSER.LST", "/bbs/data/USER.LST"}, {},
+        {"the glued name still wins",
+         "/bbs/data",
+         {"/bbs/dataUSER.LST", "/bbs/data/USER.LST"},
+         {},
          "/bbs/dataUSER.LST"},
         {"a DOS path is glued only", "C:\\PCB\\", {"C:\\PCB\\USER.LST"}, {}, "C:\\PCB\\USER.LST"},
         {"current directory", "", {"user.lst"}, {}, "user.lst"},

@@ -1,8 +1,9 @@
 // Finding DOS multitaskers through scripted DOS services, and which release
 // each combination gets.
+#include "multitask/multitask.hpp"
+
 #include <gtest/gtest.h>
 
-#include "multitask/multitask.hpp"
 #include "support/fake_platform_test.hpp"
 
 namespace moxpeek::testing {
@@ -24,10 +25,10 @@ protected:
 TEST_F(MultitaskTest, Detection) {
     const struct {
         const char* name;
-        std::uint16_t version_ax;     // returned by 3000h; AL is the major number
-        bool null_vector;             // interrupt 2Fh vector is 0000:0000
-        std::uint16_t windows_ax;     // returned by 1600h
-        std::uint16_t desqview_ax;    // returned by 2B01h
+        std::uint16_t version_ax;   // returned by 3000h; AL is the major number
+        bool null_vector;           // interrupt 2Fh vector is 0000:0000
+        std::uint16_t windows_ax;   // returned by 1600h
+        std::uint16_t desqview_ax;  // returned by 2B01h
         std::uint16_t flags;
         Calls calls;
     } cases[] = {
@@ -35,14 +36,31 @@ TEST_F(MultitaskTest, Detection) {
         {"null vector: 2Fh never called", 0x0005, true, 0x0a03, 0x2bff, 0, {"21:3000", "21:352f", "21:2b01"}},
         {"Windows 3.10", 0x0005, false, 0x0a03, 0x2bff, MT_WINDOWS, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
         {"AL 1 is not enhanced mode", 0x0005, false, 0x0001, 0x2bff, 0, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
-        {"0080h: remainder 128", 0x0005, false, 0x0080, 0x2bff, MT_WINDOWS, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
-        {"1680h: remainder 128", 0x0005, false, 0x1680, 0x2bff, MT_WINDOWS, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
+        {"0080h: remainder 128",
+         0x0005,
+         false,
+         0x0080,
+         0x2bff,
+         MT_WINDOWS,
+         {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
+        {"1680h: remainder 128",
+         0x0005,
+         false,
+         0x1680,
+         0x2bff,
+         MT_WINDOWS,
+         {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
         {"FFFFh: remainder -1", 0x0005, false, 0xffff, 0x2bff, 0, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
         {"FF80h: remainder -128", 0x0005, false, 0xff80, 0x2bff, 0, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
         {"OS/2 2.x", 0x1e14, false, 0x1600, 0x2bff, MT_OS2, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
         {"version 9 is DOS", 0x0009, false, 0x1600, 0x2bff, 0, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
         {"DESQview alone", 0x0005, false, 0x1600, 0x2b00, MT_DESQVIEW, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
-        {"DESQview under Windows", 0x0005, false, 0x0a03, 0x2b00, MT_WINDOWS | MT_DESQVIEW,
+        {"DESQview under Windows",
+         0x0005,
+         false,
+         0x0a03,
+         0x2b00,
+         MT_WINDOWS | MT_DESQVIEW,
          {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
         {"all three", 0x0014, false, 0x0a03, 0x2b00, 7, {"21:3000", "21:352f", "2f:1600", "21:2b01"}},
     };

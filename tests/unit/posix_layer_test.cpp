@@ -1,8 +1,7 @@
 // The POSIX layer on real descriptors: how output leaves, how keys arrive,
 // and what a line that stalls or goes away does.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>

@@ -1,10 +1,11 @@
 // The question and the animated key wait, on scripted keys and a fake clock.
+#include "screen/prompt.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "multitask/multitask.hpp"
-#include "screen/prompt.hpp"
 #include "support/fake_platform_test.hpp"
 
 namespace moxpeek::testing {
@@ -94,10 +95,8 @@ TEST_F(PromptTest, KeyIsTakenOnlyBetweenPasses) {
         std::uint64_t key_at_ms;
         std::size_t passes;
     } cases[] = {
-        {"already waiting: no sweep at all", 0, 0},
-        {"during the first pass", 1, 1},
-        {"just before the first pass ends", PASS_MS - 1, 1},
-        {"as the first pass ends", PASS_MS, 1},
+        {"already waiting: no sweep at all", 0, 0},          {"during the first pass", 1, 1},
+        {"just before the first pass ends", PASS_MS - 1, 1}, {"as the first pass ends", PASS_MS, 1},
         {"during the third pass", 2 * PASS_MS + 500, 3},
     };
     for (const auto& c : cases) {

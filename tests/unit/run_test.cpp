@@ -1,7 +1,8 @@
 // The run sequence's order, seen through the files it opens.
+#include "driver/run.hpp"
+
 #include <gtest/gtest.h>
 
-#include "driver/run.hpp"
 #include "support/fake_platform_test.hpp"
 
 namespace moxpeek::testing {

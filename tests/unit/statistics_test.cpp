@@ -1,5 +1,7 @@
 // The values over the screen file: places, formats and the awkward cases of
 // the time, the forwarding pair, the 16-bit total and the record's texts.
+#include "screen/statistics.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <limits>
 
 #include "hostdata/host_data.hpp"
-#include "screen/statistics.hpp"
 #include "support/fake_platform_test.hpp"
 
 namespace moxpeek::testing {
@@ -24,7 +25,9 @@ void put32(std::size_t offset, std::uint32_t v) {
     put16(offset + 2, static_cast<std::uint16_t>(v >> 16));
 }
 
-void put_text(std::size_t offset, const char* t) { std::memcpy(host.user_record + offset, t, std::strlen(t)); }
+void put_text(std::size_t offset, const char* t) {
+    std::memcpy(host.user_record + offset, t, std::strlen(t));
+}
 
 void put_float(std::size_t offset, float f) {
     std::uint32_t bits;
@@ -51,8 +54,8 @@ TEST(MinutesText, RoundsHalvesToEvenAndKeepsTheOldRuntimeDigits) {
         {-90.0f, "-2 minutes"},
         {std::numeric_limits<float>::denorm_min(), "0 minutes"},
         {-std::numeric_limits<float>::denorm_min(), "-0 minutes"},
-        {9223372036854775808.0f, "153722867280912928 minutes"},      // 2^63: 18 digits, all kept
-        {73786976294838206464.0f, "1229782938247303420 minutes"},    // 2^66: 19 digits, the last zeroed
+        {9223372036854775808.0f, "153722867280912928 minutes"},       // 2^63: 18 digits, all kept
+        {73786976294838206464.0f, "1229782938247303420 minutes"},     // 2^66: 19 digits, the last zeroed
         {1180591620717411303424.0f, "19676527011956854700 minutes"},  // 2^70
         {-1180591620717411303424.0f, "-19676527011956854700 minutes"},
         {std::numeric_limits<float>::max(), "5671372443975480990000000000000000000 minutes"},
@@ -122,28 +125,28 @@ TEST_F(StatisticsTest, WholePageForAFullRecord) {
 
     show_statistics();
     EXPECT_EQ(console.output,
-              "\x1b[1;34;40m"                         // bold blue for every value
-              "\x1b[5;23HMoxie BBS"                   // system name
+              "\x1b[1;34;40m"                           // bold blue for every value
+              "\x1b[5;23HMoxie BBS"                     // system name
               "\x1b[6;16HSat Jul 08 14:03:09 1995\r\n"  // date and time, its line feed as CR LF
-              "\x1b[9;20HAda Lovelace #12"            // name and user number
-              "\x1b[10;23HLondon, UK"                 // text at 116
-              "\x1b[11;26H212"                        // 694
-              "\x1b[12;24H33600bps"                   // 718
-              "\x1b[13;25H4000000000K"                // 788, 32 bits
-              "\x1b[14;25H2048K"                      // 792
-              "\x1b[15;28H90 minutes"                 // 876 / 60
-              "\x1b[16;25H5@2"                        // forwarded to 5 at 2
-              "\x1b[17;22H17"                         // 720
-              "\x1b[18;22H60"                         // 696 + 722 + 698
-              "\x1b[11;52HA"                          // the character at 496
-              "\x1b[12;52H30"                         // 575
-              "\x1b[13;63H7"                          // 584
-              "\x1b[14;70H200"                        // 585
-              "\x1b[15;63H48"                         // 714
-              "\x1b[16;63H65535"                      // 716
-              "\x1b[17;59HAnalytical"                 // text at 174
-              "\x1b[18;61H3"                          // 628
-              "\x1b[22;35H");                         // where the key wait starts
+              "\x1b[9;20HAda Lovelace #12"              // name and user number
+              "\x1b[10;23HLondon, UK"                   // text at 116
+              "\x1b[11;26H212"                          // 694
+              "\x1b[12;24H33600bps"                     // 718
+              "\x1b[13;25H4000000000K"                  // 788, 32 bits
+              "\x1b[14;25H2048K"                        // 792
+              "\x1b[15;28H90 minutes"                   // 876 / 60
+              "\x1b[16;25H5@2"                          // forwarded to 5 at 2
+              "\x1b[17;22H17"                           // 720
+              "\x1b[18;22H60"                           // 696 + 722 + 698
+              "\x1b[11;52HA"                            // the character at 496
+              "\x1b[12;52H30"                           // 575
+              "\x1b[13;63H7"                            // 584
+              "\x1b[14;70H200"                          // 585
+              "\x1b[15;63H48"                           // 714
+              "\x1b[16;63H65535"                        // 716
+              "\x1b[17;59HAnalytical"                   // text at 174
+              "\x1b[18;61H3"                            // 628
+              "\x1b[22;35H");                           // where the key wait starts
 }
 
 TEST_F(StatisticsTest, ZeroRecordWritesEmptyTextsZerosAndAZeroByte) {
