@@ -9,8 +9,10 @@
 namespace moxpeek {
 
 // Reads record `host.user_number` of data directory + "USER.LST" into
-// `host.user_record`. Bytes the file does not hold stay zero; false only
-// when the file cannot be opened.
+// `host.user_record`: the glued name first, then, when the directory text
+// lacks its final "/", the file inside it; either name found whatever its
+// case. Bytes the file does not hold stay zero, and so does every byte for
+// a negative user number; false only when no file can be opened.
 bool read_user_record();
 
 // Field access on a record. Numbers are little-endian; texts end at their
