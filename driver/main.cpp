@@ -5,15 +5,9 @@
 #include "posix/posix_platform.hpp"
 
 int main(int argc, char** argv) {
+    // The session owns what the door changes about its process and puts it
+    // back once, when it goes out of scope: after the run, whatever ended it.
     moxpeek::posix::Session session;
     moxpeek::install_platform(session.platform());
-    int status;
-    try {
-        status = moxpeek::run_door(argc, argv);
-    } catch (...) {
-        session.restore();
-        throw;
-    }
-    session.restore();
-    return status;
+    return moxpeek::run_door(argc, argv);
 }

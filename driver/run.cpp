@@ -1,5 +1,7 @@
 #include "driver/run.hpp"
 
+#include <exception>
+#include <new>
 #include <string>
 
 #include "hostdata/drop_file.hpp"
@@ -62,6 +64,17 @@ int run_sequence(int argc, const char* const* argv) {
     return EXIT_DONE;
 }
 
+// A failure no part of the run expected: its message in the door's error
+// form, and the status of a run that could not go on.
+int report_failure(const std::string& message) {
+    try {
+        put_text(message);
+    } catch (const ProgramExit& exit) {
+        return exit.status;
+    }
+    return EXIT_NO_DATA;
+}
+
 }  // namespace
 
 void show_usage() {
@@ -80,6 +93,10 @@ int run_door(int argc, const char* const* argv) {
         status = run_sequence(argc, argv);
     } catch (const ProgramExit& exit) {
         status = exit.status;
+    } catch (const std::bad_alloc&) {
+        status = report_failure("\ncannot allocate memory\n");
+    } catch (const std::exception& failure) {
+        status = report_failure("\n## Error:  " + std::string(failure.what()) + ". \n");
     }
     try {
         finish_output();

@@ -23,6 +23,11 @@ std::unique_ptr<ReadFile> open_case_blind(const std::string& path) {
     if (auto exact = files.open(path)) {
         return exact;
     }
+    // A name that exists but cannot be read is the host's file all the
+    // same: another spelling beside it is not the one the host meant.
+    if (files.exists(path)) {
+        return nullptr;
+    }
     auto slash = path.rfind('/');
     std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

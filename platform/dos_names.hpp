@@ -11,9 +11,10 @@
 
 namespace moxpeek {
 
-// Opens `path`; failing that, the one regular file in the same directory
-// whose name matches the last part of `path` when case is ignored.
-// The exact name always wins.
+// Opens `path`. Only when nothing of that exact name exists, it opens the
+// regular file in the same directory whose name matches the last part of
+// `path` when case is ignored; of several such, the first in byte order
+// ("User.Lst" before "user.lst") that opens.
 std::unique_ptr<ReadFile> open_case_blind(const std::string& path);
 
 }  // namespace moxpeek

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,7 +75,8 @@ public:
     virtual ~Clock() = default;
     // Waits at least `ms` milliseconds without using the processor.
     virtual void sleep_ms(unsigned ms) = 0;
-    virtual LocalTime local_now() = 0;
+    // The local date and time now; nothing when the system cannot tell.
+    virtual std::optional<LocalTime> local_now() = 0;
 };
 
 // --------------------------------------------------------------------- files
@@ -98,6 +100,8 @@ public:
     // Opens a readable regular file; null for anything else (missing,
     // unreadable, a directory, a device, a pipe).
     virtual std::unique_ptr<ReadFile> open(const std::string& path) = 0;
+    // True when something (a file, a directory, anything) has this name.
+    virtual bool exists(const std::string& path) = 0;
     // The names in a directory ("" is the current one); empty when it
     // cannot be read.
     virtual std::vector<std::string> list(const std::string& directory) = 0;

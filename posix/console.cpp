@@ -46,9 +46,15 @@ short wait_for(int fd, short events, int timeout_ms, int watched = -1) {
 }  // namespace
 
 PosixConsole::PosixConsole(int input_fd, int output_fd)
-    : input_fd_(input_fd), output_fd_(output_fd), block_buffered_(is_regular_file(output_fd)) {}
+    : input_fd_(input_fd),
+      output_fd_(output_fd),
+      block_buffered_(output_fd >= 0 && is_regular_file(output_fd)),
+      input_ended_(input_fd < 0) {}
 
 void PosixConsole::send(std::string_view bytes) {
+    if (output_fd_ < 0) {
+        end_program(EXIT_HANGUP);  // closed before the door started: nobody reads
+    }
     if (!block_buffered_) {
         write_out(bytes);
         return;
@@ -116,14 +122,16 @@ void PosixConsole::fetch(int timeout_ms) {
         ssize_t n = read(input_fd_, &byte, 1);
         if (n == 1) {
             lookahead_ = byte;
-        } else if (n == 0) {
-            input_ended_ = true;
-        } else if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
+        } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (timeout_ms == 0) {
                 return;
             }
+        } else if (in_line_modes(input_fd_)) {
+            // A terminal in raw mode has no end-of-file key: its input ends
+            // only when the line hangs up, whatever the output is.
+            end_program(EXIT_HANGUP);
         } else {
-            input_ended_ = true;  // EIO from a terminal that hung up, and the like
+            input_ended_ = true;  // end of a pipe or socket, or an error that ends it
         }
     }
 }

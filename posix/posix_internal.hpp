@@ -1,15 +1,16 @@
 // The pieces of the POSIX layer, put together by Session.
 #pragma once
 
-#include <termios.h>
-
 #include <string>
 
 #include "platform/platform.hpp"
 
 namespace moxpeek::posix {
 
-// Standard input and output as the caller's line.
+// The caller's line: standard input and output, or a descriptor the host
+// handed over. A descriptor of -1 stands for one that was closed when the
+// door started: a closed input has ended, a closed output is a line that
+// has gone.
 class PosixConsole final : public Console {
 public:
     PosixConsole(int input_fd, int output_fd);
@@ -35,12 +36,17 @@ private:
 class PosixClock final : public Clock {
 public:
     void sleep_ms(unsigned ms) override;
-    LocalTime local_now() override;
+    std::optional<LocalTime> local_now() override;
 };
+
+// The local date and time of `seconds` since 1970; nothing when the
+// system cannot convert it.
+std::optional<LocalTime> local_time_at(std::int64_t seconds);
 
 class PosixFileSystem final : public FileSystem {
 public:
     std::unique_ptr<ReadFile> open(const std::string& path) override;
+    bool exists(const std::string& path) override;
     std::vector<std::string> list(const std::string& directory) override;
 };
 
@@ -49,22 +55,6 @@ public:
 class PlainDos final : public DosServices {
 public:
     void interrupt(std::uint8_t number, Registers& regs) override;
-};
-
-// The terminal modes of standard input and output for the run: raw keys,
-// and no output processing so the door's own CR LF leaves as it is.
-class TerminalModes {
-public:
-    void enter(int input_fd, int output_fd);
-    void restore();
-
-private:
-    struct Saved {
-        int fd = -1;
-        struct termios mode = {};
-    };
-    Saved saved_[2];
-    int count_ = 0;
 };
 
 }  // namespace moxpeek::posix

@@ -34,10 +34,20 @@ void PosixClock::sleep_ms(unsigned ms) {
     }
 }
 
-LocalTime PosixClock::local_now() {
-    time_t now = time(nullptr);
+std::optional<LocalTime> PosixClock::local_now() {
+    struct timespec now;
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
+        return std::nullopt;
+    }
+    return local_time_at(now.tv_sec);
+}
+
+std::optional<LocalTime> local_time_at(std::int64_t seconds) {
+    const time_t when = static_cast<time_t>(seconds);
     struct tm local = {};
-    localtime_r(&now, &local);
+    if (static_cast<std::int64_t>(when) != seconds || localtime_r(&when, &local) == nullptr) {
+        return std::nullopt;  // past what this system's time_t holds
+    }
     LocalTime t;
     t.year = local.tm_year + 1900;
     t.month = local.tm_mon;
@@ -102,6 +112,11 @@ std::unique_ptr<ReadFile> PosixFileSystem::open(const std::string& path) {
         return nullptr;
     }
     return std::make_unique<PosixFile>(fd);
+}
+
+bool PosixFileSystem::exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
 }
 
 std::vector<std::string> PosixFileSystem::list(const std::string& directory) {

@@ -1,14 +1,25 @@
-// Signals for the door's run: SIGTERM, SIGINT and SIGHUP end it in order.
+// Signals and terminal modes for the door's run.
 //
-// The handler only records the signal and wakes the door through a pipe of
-// its own, whose reading end every wait polls beside what it waits for; the
-// wait then sees the signal and ends the run through the normal way out,
-// which restores the terminal and flushes output.
+// The terminal modes the door changes are kept in one place, readable from
+// a signal handler: the normal restore at the end of a run and every
+// emergency restore (a stop signal inside a blocked write, a job-control
+// stop, a signal that ends the process) put back the same saved copy.
+//
+// SIGTERM, SIGINT and SIGHUP end the run in order: the handler only records
+// the signal and wakes the door through a pipe of its own, whose reading end
+// every wait polls beside what it waits for; the wait then sees the signal
+// and ends the run through the normal way out, which restores the terminal
+// and flushes output.
 //
 // A write to a line that does not drain could block for ever. The handler
 // interrupts it (no SA_RESTART); and a signal that lands inside a write,
 // or just before it starts, restores the terminal modes itself and exits
 // at once, since the write might never come back.
+//
+// SIGTSTP gives the terminal its modes back before the door stops, and the
+// continue puts the door's own back. Every other signal that ends a process
+// by default restores the modes and then ends the process as that signal
+// would have. A signal the host set to be ignored stays ignored.
 #pragma once
 
 #include <termios.h>
@@ -26,9 +37,16 @@ int signal_wake_fd();
 // Ends the run (ProgramExit) if a stop signal has arrived.
 void end_if_stop_requested();
 
-// Terminal modes the emergency exit puts back: up to two descriptors.
-void remember_terminal_mode(int fd, const struct termios& original);
-void forget_terminal_modes();
+// ------------------------------------------------------------ terminal modes
+
+// Puts the line's terminal (or terminals) into the door's modes and saves
+// their own: raw keys on the input, no output processing on the output.
+// Standard input and output on one terminal count once.
+void enter_line_modes(int input_fd, int output_fd);
+// Gives every saved terminal its own modes back; safe to call again.
+void restore_line_modes();
+// True when `fd` is a terminal the door has put into its modes.
+bool in_line_modes(int fd);
 
 // Marks a write that may block; ends the run first if a stop signal has
 // already arrived.

@@ -1,6 +1,5 @@
 #include "screen/statistics.hpp"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -58,19 +57,14 @@ void put_number_at(int column, int row, std::uint32_t n, std::string_view suffix
     put_text(suffix);
 }
 
-// The decimal digits of a whole, non-negative double, exactly. Plain bit
-// work: the door links no maths library for one field.
-std::string whole_digits(double whole) {
-    if (whole < 18446744073709551616.0) {  // 2^64
-        return std::to_string(static_cast<std::uint64_t>(whole));
+// The decimal digits of mantissa * 2^exponent, exactly: the mantissa's
+// digits doubled `exponent` times.
+std::string shifted_digits(std::uint64_t mantissa, int exponent) {
+    if (exponent == 0 || (exponent < 64 && (mantissa >> (64 - exponent)) == 0)) {
+        return std::to_string(mantissa << exponent);
     }
-    // Past 2^64 a double is its 53-bit mantissa shifted left: double the
-    // mantissa's digits that many times, which is exact in decimal.
-    std::uint64_t bits;
-    std::memcpy(&bits, &whole, sizeof bits);
-    const int shift = static_cast<int>((bits >> 52) & 0x7ff) - 1075;
-    std::string digits = std::to_string((bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52));
-    for (int i = 0; i < shift; ++i) {
+    std::string digits = std::to_string(mantissa);
+    for (int i = 0; i < exponent; ++i) {
         int carry = 0;
         for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
             int d = (*it - '0') * 2 + carry;
@@ -84,28 +78,83 @@ std::string whole_digits(double whole) {
     return digits;
 }
 
-// Rounds a non-negative double to a whole number, an exact half to the
-// even neighbour: adding and taking away 2^52 leaves no fraction, and the
-// default rounding mode rounds halves to even.
-double round_half_even(double value) {
-    constexpr double TWO_52 = 4503599627370496.0;
-    return value < TWO_52 ? (value + TWO_52) - TWO_52 : value;
+int bit_length(std::uint64_t n) {
+    int length = 0;
+    while (n != 0) {
+        ++length;
+        n >>= 1;
+    }
+    return length;
+}
+
+// `value` >> `shift`, rounded to nearest with a tie going to the even
+// neighbour; `sticky` says that bits below `value` were not all zero.
+std::uint64_t shift_rounding_half_even(std::uint64_t value, int shift, bool sticky) {
+    if (shift <= 0) {
+        return value;
+    }
+    if (shift > 64) {
+        return 0;
+    }
+    const std::uint64_t kept = shift == 64 ? 0 : value >> shift;
+    const std::uint64_t dropped = shift == 64 ? value : value & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    const bool up = dropped > half || (dropped == half && (sticky || (kept & 1) != 0));
+    return kept + (up ? 1 : 0);
+}
+
+// The whole number that "%.0f" writes for the double nearest to
+// |float bits| / 60, as decimal digits. Done on integers alone, so that
+// neither the compiler's nor the processor's way with floating point
+// (x87 extended precision, fused operations, flush-to-zero) can move a
+// result: the double quotient and both of its roundings are worked out
+// bit by bit.
+std::string rounded_minutes_digits(std::uint32_t bits) {
+    const int biased = static_cast<int>((bits >> 23) & 0xff);
+    std::uint64_t mantissa = bits & 0x7fffff;
+    int exponent = -149;  // value = mantissa * 2^exponent
+    if (biased != 0) {
+        mantissa |= 0x800000;
+        exponent = biased - 150;
+    }
+    if (mantissa == 0) {
+        return "0";
+    }
+    // x / 60 = (x / 4) / 15. Scale the mantissa to 60 bits, so that its
+    // quotient by 15 carries the double's 53 bits, a guard bit and more.
+    const int scale = 60 - bit_length(mantissa);
+    const std::uint64_t scaled = mantissa << scale;
+    std::uint64_t quotient = scaled / 15;
+    const bool inexact = scaled % 15 != 0;
+    exponent -= 2 + scale;  // x / 60 = (quotient + inexact part) * 2^exponent
+
+    // The quotient as a double: 53 significant bits, a tie to even.
+    const int excess = bit_length(quotient) - 53;
+    std::uint64_t significand = shift_rounding_half_even(quotient, excess, inexact);
+    exponent += excess;
+
+    // That double to a whole number, a half to the even neighbour.
+    if (exponent >= 0) {
+        return shifted_digits(significand, exponent);
+    }
+    return std::to_string(shift_rounding_half_even(significand, -exponent, false));
 }
 
 }  // namespace
 
 std::string minutes_text(float seconds) {
-    double minutes = static_cast<double>(seconds) / static_cast<double>(60.0f);
-    if (!std::isfinite(minutes)) {
-        return "unknown minutes";
+    std::uint32_t bits;
+    std::memcpy(&bits, &seconds, sizeof bits);
+    if (((bits >> 23) & 0xff) == 0xff) {
+        return "unknown minutes";  // an infinity or not a number
     }
     // As the C library's "%.0f" writes it: to the nearest whole number, and
     // with the sign of the value, so -0.3 and a negative zero show "-0".
-    std::string text = whole_digits(round_half_even(std::fabs(minutes)));
+    std::string text = rounded_minutes_digits(bits);
     for (std::size_t i = SIGNIFICANT_DIGITS; i < text.size(); ++i) {
         text[i] = '0';
     }
-    return (std::signbit(minutes) ? "-" : "") + text + " minutes";
+    return ((bits >> 31) != 0 ? "-" : "") + text + " minutes";
 }
 
 std::string date_time_text(const LocalTime& t) {
@@ -119,14 +168,16 @@ std::string date_time_text(const LocalTime& t) {
 }
 
 void show_statistics() {
-    LocalTime now = platform().clock->local_now();
+    const std::optional<LocalTime> now = platform().clock->local_now();
     const std::uint8_t* r = host.user_record;
 
     // The page's values leave together, in one write.
     begin_frame();
     put_text(COLOR_VALUES);
     put_at(23, 5, host.system_name);
-    put_at(16, 6, date_time_text(now));
+    if (now) {
+        put_at(16, 6, date_time_text(*now));  // a clock that cannot tell shows no date at all
+    }
 
     goto_xy(20, 9);
     put_text(record_text(r, NAME));

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 extern char** environ;
@@ -63,6 +65,8 @@ const char* line_name(Line line) {
         return "socket";
     case Line::NonBlockingPipes:
         return "nonblocking_pipes";
+    case Line::TerminalInput:
+        return "terminal_input";
     }
     return "?";
 }
@@ -102,7 +106,7 @@ std::string ScratchDir::make_dir(const std::string& name) const {
 // -------------------------------------------------------------- door process
 
 DoorProcess::DoorProcess(Line line, std::vector<std::string> args, const std::string& directory,
-                         std::vector<std::string> wrapper)
+                         std::vector<std::string> wrapper, StartOptions options)
     : line_(line) {
     // MOXPEEK_TEST_WRAPPER puts every door of a test run under a tool
     // (valgrind, for one); its words are split at blanks.
@@ -122,14 +126,69 @@ DoorProcess::DoorProcess(Line line, std::vector<std::string> args, const std::st
     const char* binary = getenv("MOXPEEK_TEST_BINARY");
     command.argv.push_back(binary && *binary ? binary : MOXPEEK_BINARY);
     command.argv.insert(command.argv.end(), args.begin(), args.end());
-    start(command, directory);
+    start(command, directory, options);
 }
 
 DoorProcess::DoorProcess(Line line, const Command& command, const std::string& directory) : line_(line) {
     start(command, directory);
 }
 
-void DoorProcess::start(const Command& command, const std::string& directory) {
+namespace {
+
+// In the child, before the door starts: the signal state and limits a
+// host leaves it.
+void prepare_child(const StartOptions& options) {
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s) {
+        if (s != SIGKILL && s != SIGSTOP) {
+            sigaction(s, &fallback, nullptr);
+        }
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int s : options.ignored) {
+        ::signal(s, SIG_IGN);
+    }
+    struct rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);  // signals that dump core must not litter the tests
+    for (int fd : options.closed) {
+        close(fd);
+    }
+    if (options.alarm_seconds > 0) {
+        alarm(options.alarm_seconds);
+    }
+}
+
+// The session leader of a job-control start: puts the door in a process
+// group of its own in the terminal's foreground, waits for it and ends as
+// it ended.
+void run_as_job(char** argv, char** envp, const StartOptions& options) {
+    pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        ::signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(0, getpid());
+        prepare_child(options);
+        execvpe(argv[0], argv, envp);
+        _exit(121);
+    }
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        ::signal(WTERMSIG(status), SIG_DFL);
+        struct rlimit no_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        kill(getpid(), WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 122);
+}
+
+}  // namespace
+
+void DoorProcess::start(const Command& command, const std::string& directory, const StartOptions& options) {
     const Line line = line_;
     std::vector<std::string> argv_text = command.argv;
     std::vector<char*> argv;
@@ -158,6 +217,14 @@ void DoorProcess::start(const Command& command, const std::string& directory) {
     std::string slave_name;
     if (line == Line::Terminal) {
         to_door_ = from_door_ = open_pty_master(slave_name);
+    } else if (line == Line::TerminalInput) {
+        to_door_ = open_pty_master(slave_name);
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            fail("pipe");
+        }
+        from_door_ = out[0];
+        child_out = out[1];
     } else if (line == Line::Pipes || line == Line::NonBlockingPipes) {
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
@@ -188,6 +255,8 @@ void DoorProcess::start(const Command& command, const std::string& directory) {
         setsid();
         if (line == Line::Terminal) {
             child_in = child_out = open(slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
+        } else if (line == Line::TerminalInput) {
+            child_in = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
         }
         dup2(child_in, 0);
         dup2(child_out, 1);
@@ -195,13 +264,18 @@ void DoorProcess::start(const Command& command, const std::string& directory) {
         if (chdir(directory.c_str()) != 0) {
             _exit(120);
         }
-        ::signal(SIGPIPE, SIG_DFL);
+        if (options.job_control) {
+            run_as_job(argv.data(), envp.data(), options);
+        }
+        prepare_child(options);
         execvpe(argv[0], argv.data(), envp.data());
         _exit(121);
     }
     close(errors[1]);
     errors_fd_ = errors[0];
-    if (line != Line::Terminal) {
+    if (line == Line::TerminalInput) {
+        close(child_out);
+    } else if (line != Line::Terminal) {
         close(child_in);
         if (child_out != child_in) {
             close(child_out);
@@ -285,6 +359,9 @@ void DoorProcess::end_input() {
         to_door_ = -1;
     } else if (line_ == Line::Socket) {
         shutdown(to_door_, SHUT_WR);
+    } else if (line_ == Line::TerminalInput) {
+        close(to_door_);  // hangs up the terminal; the output pipe stays
+        to_door_ = -1;
     } else {
         close(to_door_);
         to_door_ = from_door_ = -1;
@@ -293,7 +370,7 @@ void DoorProcess::end_input() {
 }
 
 void DoorProcess::close_output() {
-    if (line_ == Line::Pipes || line_ == Line::NonBlockingPipes) {
+    if (line_ == Line::Pipes || line_ == Line::NonBlockingPipes || line_ == Line::TerminalInput) {
         close(from_door_);
     } else {
         close(to_door_);
@@ -305,6 +382,21 @@ void DoorProcess::close_output() {
 
 void DoorProcess::signal(int signal_number) {
     kill(pid_, signal_number);
+}
+
+void DoorProcess::signal_foreground(int signal_number) {
+    pid_t group = tcgetpgrp(to_door_);
+    if (group > 0) {
+        kill(-group, signal_number);
+    }
+}
+
+char DoorProcess::foreground_state() const {
+    pid_t group = tcgetpgrp(to_door_);
+    std::ifstream stat("/proc/" + std::to_string(group) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto paren = text.rfind(')');
+    return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : '?';
 }
 
 Finished DoorProcess::finish(std::chrono::milliseconds limit) {
@@ -352,8 +444,8 @@ Finished DoorProcess::finish(std::chrono::milliseconds limit) {
 
 struct termios DoorProcess::terminal_modes() const {
     struct termios modes = {};
-    if (line_ == Line::Terminal && from_door_ >= 0) {
-        tcgetattr(from_door_, &modes);
+    if ((line_ == Line::Terminal || line_ == Line::TerminalInput) && to_door_ >= 0) {
+        tcgetattr(to_door_, &modes);
     }
     return modes;
 }

@@ -16,8 +16,20 @@ namespace moxpeek::e2e {
 using namespace std::chrono_literals;
 
 // NonBlockingPipes: pipes whose ends on the door's side are non-blocking,
-// as some hosts leave them.
-enum class Line { Terminal, Pipes, Socket, NonBlockingPipes };
+// as some hosts leave them. TerminalInput: keys from a terminal that is
+// not the door's controlling one, output to a pipe.
+enum class Line { Terminal, Pipes, Socket, NonBlockingPipes, TerminalInput };
+
+// How the host starts the door, beyond its line. Every signal starts at its
+// default action, unblocked, unless listed here.
+struct StartOptions {
+    std::vector<int> closed;     // standard descriptors closed before the door starts
+    std::vector<int> ignored;    // signals the host leaves ignored
+    unsigned alarm_seconds = 0;  // an alarm the host set before it started the door
+    // As a shell runs a job: the door in a process group of its own, in the
+    // foreground of its terminal, below a session leader that waits for it.
+    bool job_control = false;
+};
 
 const char* line_name(Line line);
 
@@ -56,7 +68,7 @@ public:
     // `wrapper` runs in front of the door (a tracer, say), its arguments
     // first.
     DoorProcess(Line line, std::vector<std::string> args, const std::string& directory,
-                std::vector<std::string> wrapper = {});
+                std::vector<std::string> wrapper = {}, StartOptions options = {});
     // Starts `command` instead of the door, on the same kind of line.
     DoorProcess(Line line, const Command& command, const std::string& directory);
     ~DoorProcess();
@@ -74,16 +86,22 @@ public:
     // pipe's reading end is closed; the socket is closed whole).
     void close_output();
     void signal(int signal_number);
+    // Signals the terminal's foreground process group (the door's own, as
+    // a shell's job control signals a job).
+    void signal_foreground(int signal_number);
+    // The state letter of the foreground process ('T' when stopped).
+    char foreground_state() const;
     // Waits for the door to end (killing it after `limit`), reading the rest.
     Finished finish(std::chrono::milliseconds limit = 10s);
 
     const std::string& output() const { return output_; }
     pid_t pid() const { return pid_; }
-    // The terminal's modes as the door's line now has them (Terminal only).
+    // The terminal's modes as the door's line now has them (Terminal and
+    // TerminalInput only).
     struct termios terminal_modes() const;
 
 private:
-    void start(const Command& command, const std::string& directory);
+    void start(const Command& command, const std::string& directory, const StartOptions& options = {});
     // Reads what is there within `wait`; false once the door's output ended.
     bool pump(std::chrono::milliseconds wait);
 

@@ -81,4 +81,8 @@ DoorProcess HostInstall::start(Line line, std::vector<std::string> extra_args) c
     return DoorProcess(line, args, dir.path());
 }
 
+DoorProcess HostInstall::start(Line line, const StartOptions& options) const {
+    return DoorProcess(line, {drop_file}, dir.path(), {}, options);
+}
+
 }  // namespace moxpeek::e2e

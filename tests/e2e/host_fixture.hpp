@@ -61,6 +61,7 @@ public:
     void set_screen(std::string_view bytes);
 
     DoorProcess start(Line line = Line::Terminal, std::vector<std::string> extra_args = {}) const;
+    DoorProcess start(Line line, const StartOptions& options) const;
 };
 
 // The bytes the door writes for its question.

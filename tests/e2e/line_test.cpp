@@ -3,6 +3,7 @@
 // writes a file.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -98,6 +99,41 @@ TEST(PosixNames, LowerCaseFilesAndADirectoryWithoutItsSeparator) {
     end = run_with_keys(install, "y");
     EXPECT_EQ(end.output, PROMPT + "\r\n## Error:  unable to read data from " + data_directory + "USER.LST. \r\n");
     EXPECT_EQ(end.status, 2);
+}
+
+TEST(PosixNames, AnExactNameThatIsNoFileKeepsOtherSpellingsOut) {
+    HostInstall install;
+    install.dir.make_dir("data/USER.LST");
+    install.dir.write("data/user.lst", UserRecord{}.bytes + sample_caller().bytes);
+    install.set_screen("art");
+    Finished end = run_with_keys(install, "y");
+    EXPECT_EQ(end.output,
+              PROMPT + "\r\n## Error:  unable to read data from " + install.data_directory + "USER.LST. \r\n");
+    EXPECT_EQ(end.status, 2);
+
+    // The user file is found now; a directory named as the screen file
+    // keeps its lower-case spelling out in the same way.
+    ASSERT_EQ(rmdir((install.data_directory + "USER.LST").c_str()), 0);
+    ASSERT_EQ(std::rename((install.data_directory + "user.lst").c_str(), (install.data_directory + "USER.LST").c_str()),
+              0);
+    std::remove((install.dir.path() + "/MOXPEEK.ANS").c_str());
+    install.dir.make_dir("MOXPEEK.ANS");
+    install.dir.write("moxpeek.ans", "lower-case art");
+    end = run_with_keys(install, "y");
+    EXPECT_EQ(end.output, PROMPT + "\x1b[2J\r\n## Error:  unable to display MOXPEEK.ANS. \r\n");
+    EXPECT_EQ(end.status, 2);
+}
+
+TEST(LargeFiles, AUserFileOverTwoGibibytes) {
+    // Sparse: the records the door reads, then a hole up to past 2 GiB.
+    HostInstall install;
+    install.set_users({UserRecord{}, sample_caller()});
+    const std::string path = install.data_directory + "USER.LST";
+    ASSERT_EQ(truncate(path.c_str(), (off_t{1} << 31) + 4096), 0);
+    install.set_screen("");
+    Finished end = run_with_keys(install, "yx");
+    EXPECT_EQ(value_at(end.output, "\x1b[9;20H"), "Ada Lovelace #1");
+    EXPECT_EQ(end.status, 0);
 }
 
 // ---------------------------------------------------- hostile, damaged input

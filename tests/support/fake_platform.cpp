@@ -88,6 +88,16 @@ std::unique_ptr<ReadFile> FakeFileSystem::open(const std::string& path) {
     return std::make_unique<MemoryFile>(it->second, size);
 }
 
+bool FakeFileSystem::exists(const std::string& path) {
+    if (files.count(path) || std::find(unopenable.begin(), unopenable.end(), path) != unopenable.end()) {
+        return true;
+    }
+    return std::any_of(anywhere.begin(), anywhere.end(), [&](const auto& entry) {
+        return path.size() >= entry.first.size() &&
+               path.compare(path.size() - entry.first.size(), entry.first.size(), entry.first) == 0;
+    });
+}
+
 std::vector<std::string> FakeFileSystem::list(const std::string& directory) {
     std::vector<std::string> names;
     std::vector<std::string> paths = unopenable;

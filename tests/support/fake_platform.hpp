@@ -24,11 +24,11 @@ class FakeClock final : public Clock {
 public:
     explicit FakeClock(EventLog& log) : log_(log) {}
     void sleep_ms(unsigned ms) override;
-    LocalTime local_now() override { return now_local; }
+    std::optional<LocalTime> local_now() override { return now_local; }
 
     std::uint64_t now_ms = 0;
     std::vector<unsigned> sleeps;
-    LocalTime now_local{1995, 6, 8, 14, 3, 9, 6};  // Sat Jul 08 14:03:09 1995
+    std::optional<LocalTime> now_local = LocalTime{1995, 6, 8, 14, 3, 9, 6};  // Sat Jul 08 14:03:09 1995
 
 private:
     EventLog& log_;
@@ -63,6 +63,7 @@ private:
 class FakeFileSystem final : public FileSystem {
 public:
     std::unique_ptr<ReadFile> open(const std::string& path) override;
+    bool exists(const std::string& path) override;
     std::vector<std::string> list(const std::string& directory) override;
 
     std::map<std::string, std::string> files;

@@ -62,8 +62,7 @@ TEST(RecordFields, LittleEndianNumbersAndBoundedTexts) {
     std::uint8_t r[1024] = {};
     r[10] = 0x34, r[11] = 0x12;
     r[20] = 0x78, r[21] = 0x56, r[22] = 0x34, r[23] = 0x12;
-    const float f = 5400.0f;
-    std::memcpy(r + 876, &f, 4);
+    r[876] = 0x00, r[877] = 0xc0, r[878] = 0xa8, r[879] = 0x45;  // 5400.0f, little-endian whatever the machine
     std::memset(r + 1000, 'x', 24);
     EXPECT_EQ(record_u16(r, 10), 0x1234);
     EXPECT_EQ(record_u32(r, 20), 0x12345678u);
@@ -140,6 +139,16 @@ TEST_F(DosNamesTest, UserFileFoundWhateverItsCaseAndSeparator) {
          {"/bbs/data/user.lst"},
          {"/bbs/data/USER.lst"},
          "/bbs/data/user.lst"},
+        {"an exact name that cannot be read keeps the others out",
+         "/bbs/data/",
+         {"/bbs/data/user.lst"},
+         {"/bbs/data/USER.LST"},
+         ""},
+        {"of two other spellings, the first in byte order",
+         "/bbs/data/",
+         {"/bbs/data/user.lst", "/bbs/data/User.Lst"},
+         {},
+         "/bbs/data/User.Lst"},
         {"no such file", "/bbs/data/", {"/bbs/data/USERS.LST"}, {}, ""},
         {"no final separator", "/bbs/data", {"/bbs/data/USER.LST"}, {}, "/bbs/data/USER.LST"},
         {"no final separator, lower case", "/bbs/data", {"/bbs/data/user.lst"}, {}, "/bbs/data/user.lst"},
@@ -171,6 +180,13 @@ TEST_F(DosNamesTest, ScreenFileFoundWhateverItsCase) {
     files.files["MOXPEEK.ANS"] = "exact";
     EXPECT_TRUE(show_screen_file("MOXPEEK.ANS"));
     EXPECT_EQ(console.output, "lowerexact");
+}
+
+TEST_F(DosNamesTest, AScreenFileNameThatIsNoFileKeepsOtherSpellingsOut) {
+    files.unopenable = {"MOXPEEK.ANS"};  // a directory, say
+    files.files["moxpeek.ans"] = "lower";
+    EXPECT_FALSE(show_screen_file("MOXPEEK.ANS"));
+    EXPECT_EQ(console.output, "");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "multitask/multitask.hpp"
 #include "posix/posix_internal.hpp"
 #include "posix/signals.hpp"
+#include "screen/statistics.hpp"
 #include "support/fake_platform_test.hpp"
 
 namespace moxpeek::testing {
@@ -25,6 +26,14 @@ TEST_F(PosixLayerTest, DosServicesAnswerAsPlainDos) {
     EXPECT_EQ(multitasker_flags, 0);
     release_time_slice();
     EXPECT_TRUE(log.events.empty()) << "no pause, no write";
+}
+
+TEST(PosixClockTest, DatesPastJanuary2038) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const auto t = posix::local_time_at(2240611200);  // Tue Jan 01 00:00:00 2041
+    ASSERT_TRUE(t.has_value()) << "this build's time_t stops in 2038";
+    EXPECT_EQ(date_time_text(*t), "Tue Jan 01 00:00:00 2041\n");
 }
 
 class PosixConsoleTest : public ::testing::Test {

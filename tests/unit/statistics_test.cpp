@@ -160,6 +160,13 @@ TEST_F(StatisticsTest, ZeroRecordWritesEmptyTextsZerosAndAZeroByte) {
                                   "\x1b[18;61H0\x1b[22;35H");
 }
 
+TEST_F(StatisticsTest, AClockThatCannotTellShowsNoDate) {
+    clock.now_local.reset();
+    show_statistics();
+    const std::string start = "\x1b[1;34;40m\x1b[5;23H\x1b[9;20H";  // from the system name on to row 9
+    EXPECT_EQ(console.output.substr(0, start.size()), start);
+}
+
 TEST_F(StatisticsTest, ForwardingTotalsAndUserNumber) {
     const struct {
         const char* name;

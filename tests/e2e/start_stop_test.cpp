@@ -1,0 +1,166 @@
+// Odd ways a host starts and stops the door: standard descriptors closed,
+// job control, signals that end a process, signals left ignored, and a
+// terminal that hangs up under a door whose output is a pipe.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstring>
+#include <thread>
+
+#include "e2e/expect.hpp"
+
+namespace moxpeek::e2e {
+namespace {
+
+bool same_modes(const struct termios& a, const struct termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag;
+}
+
+// Polls the door's terminal until `wanted` says yes, for up to `limit`.
+template <typename Wanted>
+bool modes_become(const DoorProcess& door, Wanted wanted, std::chrono::milliseconds limit = 3s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (wanted(door.terminal_modes())) {
+            return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+TEST(ClosedAtStart, AClosedInputHasEndedAndAClosedOutputHasGone) {
+    PageInstall install;
+    const struct {
+        const char* name;
+        std::vector<int> closed;
+        int status;
+        std::string output;
+    } cases[] = {
+        {"input closed: the question is answered as Enter", {0}, 0, PROMPT + "\r\n\r\n"},
+        {"output closed: the line has gone", {1}, 129, ""},
+        {"both closed", {0, 1}, 129, ""},
+        {"error output closed changes nothing", {2}, 0, PROMPT + "\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartOptions options;
+        options.closed = c.closed;
+        DoorProcess door = install.start(Line::Pipes, options);
+        if (c.closed == std::vector<int>{2}) {
+            ASSERT_TRUE(door.wait_for(PROMPT));
+            door.end_input();
+        }
+        Finished end = door.finish(5s);
+        EXPECT_TRUE(end.exited) << "the door waited for ever";
+        EXPECT_EQ(end.status, c.status);
+        EXPECT_EQ(end.output, c.output);
+    }
+}
+
+TEST(JobControl, StoppedTheTerminalIsCookedAndContinuedTheDoorGoesOn) {
+    PageInstall install;
+    StartOptions options;
+    options.job_control = true;
+    for (bool in_key_wait : {false, true}) {
+        SCOPED_TRACE(in_key_wait ? "key wait" : "question");
+        DoorProcess door = install.start(Line::Terminal, options);
+        ASSERT_TRUE(reach_wait(door, in_key_wait));
+        const struct termios cooked = cooked_modes();
+
+        door.signal_foreground(SIGTSTP);
+        EXPECT_TRUE(modes_become(door, [&](const struct termios& m) { return same_modes(m, cooked); }))
+            << "the terminal keeps the door's modes while it is stopped";
+        auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (door.foreground_state() != 'T' && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(door.foreground_state(), 'T') << "the door did not stop";
+
+        door.signal_foreground(SIGCONT);
+        EXPECT_TRUE(modes_become(door, [](const struct termios& m) { return (m.c_lflag & (ICANON | ECHO)) == 0; }))
+            << "the door runs on without its modes";
+        const std::size_t before = door.output().size();
+        door.type(in_key_wait ? "\r" : "y");  // no echo, and Enter stays a CR
+        if (!in_key_wait) {
+            ASSERT_TRUE(door.wait_for(PASS_START));
+            EXPECT_EQ(door.output().substr(before, 4), "\x1b[2J") << "the key was echoed";
+            door.type("\r");
+        }
+        Finished end = door.finish(5s);
+        EXPECT_EQ(end.status, 0);
+        ASSERT_GE(end.output.size(), KEY_WAIT_END.size());
+        EXPECT_EQ(end.output.substr(end.output.size() - KEY_WAIT_END.size()), KEY_WAIT_END);
+        EXPECT_EQ(end.output.find("\r\r"), std::string::npos);
+        EXPECT_TRUE(same_modes(door.terminal_modes(), cooked));
+    }
+}
+
+TEST(FatalSignals, TheTerminalGetsItsModesBackAndTheSignalEndsTheDoor) {
+    PageInstall install;
+    const struct termios cooked = cooked_modes();
+    const int signals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+                           SIGPWR,  SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGALRM};
+    for (int sig : signals) {
+        for (bool in_key_wait : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + (in_key_wait ? " in the key wait" : " at the question"));
+            DoorProcess door = install.start(Line::Terminal);
+            ASSERT_TRUE(reach_wait(door, in_key_wait));
+            door.signal(sig);
+            EXPECT_TRUE(modes_become(door, [&](const struct termios& m) { return same_modes(m, cooked); }));
+            Finished end = door.finish(5s);
+            EXPECT_TRUE(end.exited);
+            EXPECT_EQ(end.status, 128 + sig) << "the host sees another end than the signal's";
+        }
+    }
+}
+
+TEST(FatalSignals, AnAlarmLeftByTheHostEndsTheDoorWithItsModesBack) {
+    PageInstall install;
+    StartOptions options;
+    options.alarm_seconds = 1;
+    DoorProcess door = install.start(Line::Terminal, options);
+    ASSERT_TRUE(reach_key_wait(door));
+    Finished end = door.finish(5s);
+    EXPECT_EQ(end.status, 128 + SIGALRM);
+    EXPECT_TRUE(same_modes(door.terminal_modes(), cooked_modes()));
+}
+
+TEST(IgnoredSignals, StayIgnored) {
+    PageInstall install;
+    StartOptions options;
+    options.ignored = {SIGUSR1, SIGTERM, SIGQUIT};
+    DoorProcess door = install.start(Line::Pipes, options);
+    ASSERT_TRUE(door.wait_for(PROMPT));
+    for (int sig : options.ignored) {
+        door.signal(sig);
+    }
+    std::this_thread::sleep_for(100ms);
+    door.type("n");
+    Finished end = door.finish(5s);
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.output, PROMPT + "\r\n\r\n");
+}
+
+TEST(TerminalHangUp, EndsTheDoorWith129WhateverItsOutputIs) {
+    PageInstall install;
+    for (bool hangup_ignored : {false, true}) {
+        for (bool in_key_wait : {false, true}) {
+            SCOPED_TRACE(std::string(hangup_ignored ? "SIGHUP ignored, " : "") +
+                         (in_key_wait ? "key wait" : "question"));
+            StartOptions options;
+            if (hangup_ignored) {
+                options.ignored = {SIGHUP};
+            }
+            DoorProcess door = install.start(Line::TerminalInput, options);
+            ASSERT_TRUE(reach_wait(door, in_key_wait));
+            door.end_input();
+            Finished end = door.finish(3s);
+            EXPECT_TRUE(end.exited);
+            EXPECT_EQ(end.status, 129);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace moxpeek::e2e
