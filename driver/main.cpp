@@ -8,6 +8,6 @@ int main(int argc, char** argv) {
     // The session owns what the door changes about its process and puts it
     // back once, when it goes out of scope: after the run, whatever ended it.
     moxpeek::posix::Session session;
-    moxpeek::install_platform(session.platform());
+    moxpeek::begin_run(session.platform());
     return moxpeek::run_door(argc, argv);
 }

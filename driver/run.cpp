@@ -1,6 +1,7 @@
 #include "driver/run.hpp"
 
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "hostdata/user_record.hpp"
 #include "multitask/multitask.hpp"
 #include "platform/platform.hpp"
+#include "platform/telnet_line.hpp"
 #include "screen/prompt.hpp"
 #include "screen/screen_file.hpp"
 #include "screen/statistics.hpp"
@@ -25,7 +27,34 @@ namespace {
 // The date of the original build, kept as the version's own.
 constexpr const char* BUILD_DATE = "Jul 08 1995";
 
-int run_sequence(int argc, const char* const* argv) {
+// The caller's line from here on, where the drop file hands one over by
+// its descriptor: raw bytes, or telnet spoken over them. False when the
+// handed line cannot be used.
+bool take_caller_line(std::unique_ptr<TelnetConsole>& telnet) {
+    const CallerLine line = host.line;
+    if (line.type == LineType::Standard) {
+        return true;
+    }
+    LineOpener* lines = platform().lines;
+    if (line.type == LineType::Unusable || !lines) {
+        return false;
+    }
+    Console* raw =
+        lines->open_line(line.type == LineType::Serial ? HandedLine::Serial : HandedLine::Socket, line.handle);
+    if (!raw) {
+        return false;
+    }
+    Platform p = platform();
+    p.console = raw;
+    if (line.type == LineType::Telnet) {
+        telnet = std::make_unique<TelnetConsole>(*raw);
+        p.console = telnet.get();
+    }
+    install_platform(p);
+    return true;
+}
+
+int run_sequence(int argc, const char* const* argv, std::unique_ptr<TelnetConsole>& telnet) {
     if (argc < 2) {
         show_usage();
         return EXIT_USAGE_OR_GATE;
@@ -34,6 +63,13 @@ int run_sequence(int argc, const char* const* argv) {
 
     if (!check_drop_file(drop_file)) {
         return EXIT_USAGE_OR_GATE;
+    }
+    if (host.seconds_left > 0) {
+        set_time_limit(host.seconds_left);
+    }
+    if (!take_caller_line(telnet)) {
+        put_error("unable to use the caller's line");
+        return EXIT_NO_DATA;
     }
     detect_multitaskers();
 
@@ -47,7 +83,8 @@ int run_sequence(int argc, const char* const* argv) {
         put_error("unable to read data from " + drop_file);
         return EXIT_NO_DATA;
     }
-    if (!read_user_record()) {
+    // Other hosts' drop files carry the caller's values themselves.
+    if (host.format == DropFormat::Own && !read_user_record()) {
         put_error(std::string("unable to read data from ") + host.data_directory + "USER.LST");
         return EXIT_NO_DATA;
     }
@@ -87,10 +124,21 @@ void show_usage() {
     put_text("    MOXPEEK %1 \n");
 }
 
+void begin_run(const Platform& p) {
+    host = HostData{};
+    multitasker_flags = 0;
+    reset_terminal_channel();
+    install_platform(p);
+}
+
 int run_door(int argc, const char* const* argv) {
+    // A line handed over by the host and spoken as telnet; it outlives the
+    // run's own end, so that finish_output still goes through it.
+    std::unique_ptr<TelnetConsole> telnet;
+    const Platform before = platform();
     int status;
     try {
-        status = run_sequence(argc, argv);
+        status = run_sequence(argc, argv, telnet);
     } catch (const ProgramExit& exit) {
         status = exit.status;
     } catch (const std::bad_alloc&) {
@@ -106,6 +154,7 @@ int run_door(int argc, const char* const* argv) {
             status = exit.status;
         }
     }
+    install_platform(before);  // the handed line, and its telnet, end with the run
     return status;
 }
 

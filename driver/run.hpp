@@ -1,9 +1,16 @@
 // The door's run, from the command line to the exit status.
 #pragma once
 
+#include "platform/platform.hpp"
+
 namespace moxpeek {
 
 void show_usage();
+
+// Installs the platform and puts every piece of program-wide state (the
+// host data, the multitasker flags, the terminal channel's frame and time
+// limit) back to how a run starts.
+void begin_run(const Platform& p);
 
 // Runs the whole sequence once on the installed platform and returns the
 // exit status. Output is finished (flushed) before it returns.

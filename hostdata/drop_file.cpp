@@ -5,6 +5,7 @@
 
 #include "hostdata/dos_text.hpp"
 #include "hostdata/host_data.hpp"
+#include "hostdata/other_drop_files.hpp"
 #include "screen/terminal.hpp"
 
 namespace moxpeek {
@@ -59,11 +60,23 @@ void drop_last_character(char* text) {
 }  // namespace
 
 bool check_drop_file(const std::string& path) {
-    auto text = open_text(path);
-    if (!text) {
+    auto file = platform().files->open(path);
+    if (!file) {
         put_error("unable to read data from " + path);
         end_program(EXIT_NO_DATA);
     }
+    // Another host's file is read whole, here, once: it carries the gate,
+    // the caller's time and line, and every value of the page.
+    if (const DropFormat by_name = format_by_name(path); by_name != DropFormat::Own) {
+        DropLines lines;
+        lines.read(*file);
+        if (const DropFormat format = recognise_drop_file(by_name, lines); format != DropFormat::Own) {
+            take_other_drop_file(format, lines);
+            return !host.no_ansi;
+        }
+        file->seek(0);
+    }
+    auto text = std::make_unique<DosTextReader>(std::move(file));
     char scratch[GATE_READ_LIMIT] = {};
     for (int line = 1; line < GATE_LINE; ++line) {
         text->read_line(scratch, sizeof scratch);
@@ -72,6 +85,9 @@ bool check_drop_file(const std::string& path) {
 }
 
 bool read_drop_file(const std::string& path) {
+    if (host.format != DropFormat::Own) {
+        return true;  // taken whole at the gate
+    }
     auto text = open_text(path);
     if (!text) {
         return false;

@@ -1,18 +1,22 @@
-// The host's drop file: a DOS text file of numbered lines about the caller.
-// Line 1 is the user number, line 14 the gate, line 18 the data directory
-// and line 22 the system's name.
+// The host's drop file. The door's own is a DOS text file of numbered
+// lines: line 1 is the user number, line 14 the gate, line 18 the data
+// directory and line 22 the system's name. DOOR.SYS, DOOR32.SYS and
+// DORINFOn.DEF of other hosts are recognised by name and content
+// (other_drop_files.hpp) and carry the caller's values themselves.
 #pragma once
 
 #include <string>
 
 namespace moxpeek {
 
-// False when the gate is closed (line 14 begins with "0"). A drop file that
-// cannot be opened ends the program with its message and EXIT_NO_DATA.
+// False when the gate is closed (line 14 begins with "0"; in another host's
+// file, a caller without ANSI). A drop file that cannot be opened ends the
+// program with its message and EXIT_NO_DATA.
 bool check_drop_file(const std::string& path);
 
 // Reads the user number, data directory and system name into `host`.
-// False when the file cannot be opened.
+// False when the file cannot be opened. Another host's file was read whole
+// by check_drop_file: nothing to do.
 bool read_drop_file(const std::string& path);
 
 }  // namespace moxpeek

@@ -2,8 +2,13 @@
 // and only read afterwards.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+
+#include "hostdata/page_places.hpp"
 
 namespace moxpeek {
 
@@ -11,11 +16,45 @@ inline constexpr std::size_t DATA_DIRECTORY_SIZE = 81;  // up to 79 characters a
 inline constexpr std::size_t SYSTEM_NAME_SIZE = 51;     // up to 49 characters and the NUL
 inline constexpr std::size_t USER_RECORD_SIZE = 1024;
 
+// Which host's drop file the door was given.
+enum class DropFormat {
+    Own,        // the door's own: user number, gate, data directory, system name; USER.LST
+    DoorSys,    // DOOR.SYS
+    Door32Sys,  // DOOR32.SYS
+    DorInfo,    // DORINFOn.DEF
+};
+
+// Where the caller is: standard input and output, or a descriptor the
+// host hands over (DOOR32.SYS).
+enum class LineType { Standard, Serial, Telnet, Rlogin, Unusable };
+
+struct CallerLine {
+    LineType type = LineType::Standard;
+    int handle = -1;
+};
+
+// A value a drop file carries for one place of the page: a text, a number,
+// or both (a name and a number).
+struct CarriedValue {
+    std::optional<std::string> text;
+    std::optional<std::uint64_t> number;
+    bool present() const { return text || number; }
+};
+
 struct HostData {
+    DropFormat format = DropFormat::Own;
+
+    // The door's own drop file and USER.LST.
     std::int16_t user_number = 0;
     char data_directory[DATA_DIRECTORY_SIZE] = {};
     char system_name[SYSTEM_NAME_SIZE] = {};
     std::uint8_t user_record[USER_RECORD_SIZE] = {};
+
+    // Other hosts' drop files, which carry the caller's values themselves.
+    std::array<CarriedValue, PLACE_COUNT> carried;
+    bool no_ansi = false;            // the caller's terminal takes no ANSI: the gate closes
+    std::uint64_t seconds_left = 0;  // the caller's time left; 0 sets no limit
+    CallerLine line;
 };
 
 // The program-wide copy.

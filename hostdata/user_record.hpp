@@ -15,6 +15,32 @@ namespace moxpeek {
 // a negative user number; false only when no file can be opened.
 bool read_user_record();
 
+// Offsets of the fields the page shows, named by what they hold. Numbers
+// are 16 bits wide unless noted.
+namespace field {
+inline constexpr std::size_t NAME = 0;               // text
+inline constexpr std::size_t CALLING_FROM = 116;     // text
+inline constexpr std::size_t COMMENT = 174;          // text
+inline constexpr std::size_t PROTOCOL = 496;         // one character
+inline constexpr std::size_t SECURITY = 575;         // 8 bits
+inline constexpr std::size_t PAGE_LENGTH = 584;      // 8 bits
+inline constexpr std::size_t LAST_CONFERENCE = 585;  // 8 bits
+inline constexpr std::size_t MAIL_WAITING = 628;     // 8 bits
+inline constexpr std::size_t FORWARD_USER = 688;     // 0: not forwarded
+inline constexpr std::size_t FORWARD_SYSTEM = 690;
+inline constexpr std::size_t TOTAL_CALLS = 694;
+inline constexpr std::size_t MESSAGES_LEFT_A = 696;  // three counters shown as one total
+inline constexpr std::size_t MESSAGES_LEFT_B = 698;
+inline constexpr std::size_t MESSAGES_LEFT_C = 722;
+inline constexpr std::size_t FILES_DOWNLOADED = 714;
+inline constexpr std::size_t FILES_UPLOADED = 716;
+inline constexpr std::size_t SPEED = 718;  // bits per second
+inline constexpr std::size_t MESSAGES_READ = 720;
+inline constexpr std::size_t KILOBYTES_DOWNLOADED = 788;  // 32 bits
+inline constexpr std::size_t KILOBYTES_UPLOADED = 792;    // 32 bits
+inline constexpr std::size_t SECONDS_LEFT = 876;          // IEEE 754 single precision
+}  // namespace field
+
 // Field access on a record. Numbers are little-endian; texts end at their
 // first NUL or at the end of the record.
 std::uint8_t record_byte(const std::uint8_t* record, std::size_t offset);

@@ -41,8 +41,11 @@ struct ProgramExit {
 
 inline constexpr int END_OF_INPUT = -1;
 inline constexpr int NOTHING_WAITING = -2;
+inline constexpr int TIME_UP = -3;  // the caller's time ran out (the terminal channel's, not a console's)
 
-// The caller's line: standard output and standard input.
+// The caller's line: standard output and standard input, or a descriptor
+// the host handed over. Every call may end the run (ProgramExit): a line
+// that has hung up or gone, or a stop signal from the host.
 class Console {
 public:
     virtual ~Console() = default;
@@ -56,6 +59,8 @@ public:
     // What receive() would return next, without taking it and without
     // waiting: a byte, END_OF_INPUT, or NOTHING_WAITING.
     virtual int peek() = 0;
+    // The same, waiting up to `ms` milliseconds for a byte to arrive.
+    virtual int peek_within(unsigned ms) = 0;
 };
 
 // --------------------------------------------------------------------- clock
@@ -70,11 +75,15 @@ struct LocalTime {
     int weekday = 4;  // 0 = Sunday
 };
 
+// The clock. A pause may end the run (ProgramExit) when a stop signal
+// comes in it.
 class Clock {
 public:
     virtual ~Clock() = default;
     // Waits at least `ms` milliseconds without using the processor.
     virtual void sleep_ms(unsigned ms) = 0;
+    // Milliseconds from some fixed start; never goes back.
+    virtual std::uint64_t monotonic_ms() = 0;
     // The local date and time now; nothing when the system cannot tell.
     virtual std::optional<LocalTime> local_now() = 0;
 };
@@ -125,6 +134,22 @@ public:
     virtual void interrupt(std::uint8_t number, Registers& regs) = 0;
 };
 
+// --------------------------------------------------------- handed-over lines
+
+enum class HandedLine {
+    Serial,  // a terminal line, run in raw mode as standard input is
+    Socket,  // a network connection (telnet, rlogin)
+};
+
+class LineOpener {
+public:
+    virtual ~LineOpener() = default;
+    // The caller's line on descriptor `handle`, in place of standard input
+    // and output, which are left as they were; null when `handle` is not an
+    // open descriptor of that kind.
+    virtual Console* open_line(HandedLine kind, int handle) = 0;
+};
+
 // ------------------------------------------------------------------ platform
 
 struct Platform {
@@ -132,6 +157,7 @@ struct Platform {
     Clock* clock = nullptr;
     FileSystem* files = nullptr;
     DosServices* dos = nullptr;
+    LineOpener* lines = nullptr;  // none: only standard input and output
 };
 
 void install_platform(const Platform& p);

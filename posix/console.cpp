@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "posix/posix_internal.hpp"
 #include "posix/signals.hpp"
 
@@ -51,7 +53,15 @@ PosixConsole::PosixConsole(int input_fd, int output_fd)
       block_buffered_(output_fd >= 0 && is_regular_file(output_fd)),
       input_ended_(input_fd < 0) {}
 
+void PosixConsole::enter_modes() {
+    if (!modes_entered_) {
+        modes_entered_ = true;
+        enter_line_modes(input_fd_, output_fd_);
+    }
+}
+
 void PosixConsole::send(std::string_view bytes) {
+    enter_modes();
     if (output_fd_ < 0) {
         end_program(EXIT_HANGUP);  // closed before the door started: nobody reads
     }
@@ -107,6 +117,7 @@ void PosixConsole::write_out(std::string_view bytes) {
 }
 
 void PosixConsole::fetch(int timeout_ms) {
+    enter_modes();
     while (lookahead_ == NOTHING_WAITING && !input_ended_) {
         // While waiting for a key, also notice a caller whose side of the
         // output has gone: no key can come that would be worth answering.
@@ -138,6 +149,14 @@ void PosixConsole::fetch(int timeout_ms) {
 
 int PosixConsole::peek() {
     fetch(0);
+    if (lookahead_ != NOTHING_WAITING) {
+        return lookahead_;
+    }
+    return input_ended_ ? END_OF_INPUT : NOTHING_WAITING;
+}
+
+int PosixConsole::peek_within(unsigned ms) {
+    fetch(static_cast<int>(std::min(ms, 60u * 60u * 1000u)));
     if (lookahead_ != NOTHING_WAITING) {
         return lookahead_;
     }

@@ -18,12 +18,16 @@ public:
     void flush() override;
     int receive() override;
     int peek() override;
+    int peek_within(unsigned ms) override;
 
 private:
     // Fills the one-byte look-ahead if a byte is there within `timeout_ms`
     // (-1 waits for ever); notes the end of input.
     void fetch(int timeout_ms);
     void write_out(std::string_view bytes);
+    // The terminal modes are entered at the line's first use, so a line
+    // the door never uses is never touched.
+    void enter_modes();
 
     int input_fd_;
     int output_fd_;
@@ -31,11 +35,13 @@ private:
     std::string buffer_;   // block-buffered output not yet written
     int lookahead_ = NOTHING_WAITING;
     bool input_ended_ = false;
+    bool modes_entered_ = false;
 };
 
 class PosixClock final : public Clock {
 public:
     void sleep_ms(unsigned ms) override;
+    std::uint64_t monotonic_ms() override;
     std::optional<LocalTime> local_now() override;
 };
 

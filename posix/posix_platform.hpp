@@ -11,8 +11,8 @@
 namespace moxpeek::posix {
 
 // Owns everything the door changes about its process for a run: the
-// terminal modes of standard input and output and the signal handling.
-// Both are put back by restore(), which the destructor calls too.
+// terminal modes of the caller's line and the signal handling. Both are
+// put back by restore(), which the destructor calls too.
 class Session {
 public:
     Session();

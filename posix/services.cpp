@@ -34,6 +34,12 @@ void PosixClock::sleep_ms(unsigned ms) {
     }
 }
 
+std::uint64_t PosixClock::monotonic_ms() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec / 1000000);
+}
+
 std::optional<LocalTime> PosixClock::local_now() {
     struct timespec now;
     if (clock_gettime(CLOCK_REALTIME, &now) != 0) {

@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -38,6 +39,30 @@ ClosedStandard hold_standard_descriptors() {
     return {closed[0], closed[1]};
 }
 
+// A line the host hands over by its descriptor (DOOR32.SYS).
+class PosixLines final : public LineOpener {
+public:
+    Console* open_line(HandedLine kind, int handle) override {
+        struct stat st;
+        if (handle < 0 || is_signal_descriptor(handle) || fstat(handle, &st) != 0) {
+            return nullptr;
+        }
+        const bool fits = kind == HandedLine::Socket ? S_ISSOCK(st.st_mode) : isatty(handle) == 1;
+        if (!fits) {
+            return nullptr;
+        }
+        fcntl(handle, F_SETFD, FD_CLOEXEC);
+        // Standard input and output are not the caller's after all: any
+        // modes the door gave them go back at once.
+        restore_line_modes();
+        handed_ = std::make_unique<PosixConsole>(handle, handle);
+        return handed_.get();
+    }
+
+private:
+    std::unique_ptr<PosixConsole> handed_;
+};
+
 }  // namespace
 
 struct Session::Parts {
@@ -47,6 +72,7 @@ struct Session::Parts {
     PosixClock clock;
     PosixFileSystem files;
     PlainDos dos;
+    PosixLines lines;
 };
 
 Session::Session() {
@@ -58,8 +84,7 @@ Session::Session() {
     prctl(PR_SET_TIMERSLACK, 1UL);
 #endif
     install_signal_handling();
-    enter_line_modes(closed.input ? -1 : STDIN_FILENO, closed.output ? -1 : STDOUT_FILENO);
-    platform_ = {&parts_->console, &parts_->clock, &parts_->files, &parts_->dos};
+    platform_ = {&parts_->console, &parts_->clock, &parts_->files, &parts_->dos, &parts_->lines};
 }
 
 Session::~Session() {

@@ -247,6 +247,10 @@ int signal_wake_fd() {
     return wake_pipe[0];
 }
 
+bool is_signal_descriptor(int fd) {
+    return fd >= 0 && (fd == wake_pipe[0] || fd == wake_pipe[1]);
+}
+
 void end_if_stop_requested() {
     if (stop_signal != 0) {
         end_program(exit_status_for_signal(stop_signal));

@@ -33,6 +33,8 @@ void restore_signal_handling();
 
 // Readable once a stop signal has arrived: poll it in every wait.
 int signal_wake_fd();
+// True for a descriptor the signal handling opened itself.
+bool is_signal_descriptor(int fd);
 
 // Ends the run (ProgramExit) if a stop signal has arrived.
 void end_if_stop_requested();

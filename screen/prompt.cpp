@@ -24,7 +24,7 @@ bool ask_yes_no() {
         if (key == 'Y') {
             return true;
         }
-        if (key == 'N' || key == ENTER || key == END_OF_INPUT) {
+        if (key == 'N' || key == ENTER || key == END_OF_INPUT || key == TIME_UP) {
             return false;
         }
     }

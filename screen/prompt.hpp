@@ -15,11 +15,13 @@ inline constexpr std::string_view KEY_WAIT_TEXT = "PRESS A KEY";
 inline constexpr unsigned SWEEP_DELAY_MS = 18;
 
 // Waits for Y (true), N or Enter (false); every other key is ignored.
-// Nothing is echoed. The end of the caller's input answers as Enter does.
+// Nothing is echoed. The end of the caller's input, and of their time,
+// answers as Enter does.
 bool ask_yes_no();
 
 // Animates KEY_WAIT_TEXT, which starts at the cursor, until a key is
-// waiting, then reads that key and resets the colours.
+// waiting (or the caller's time has run out, checked between passes), then
+// reads that key and resets the colours.
 void wait_for_key();
 
 // One pass of the spinning bar over `text`, which is on the screen with the

@@ -1,7 +1,9 @@
 #include "screen/statistics.hpp"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "hostdata/host_data.hpp"
 #include "hostdata/user_record.hpp"
@@ -10,29 +12,6 @@
 namespace moxpeek {
 
 namespace {
-
-// Record offsets of the fields on the page.
-constexpr std::size_t NAME = 0;
-constexpr std::size_t TEXT_116 = 116;
-constexpr std::size_t TEXT_174 = 174;
-constexpr std::size_t CHARACTER_496 = 496;
-constexpr std::size_t BYTE_575 = 575;
-constexpr std::size_t BYTE_584 = 584;
-constexpr std::size_t BYTE_585 = 585;
-constexpr std::size_t BYTE_628 = 628;
-constexpr std::size_t FORWARD_USER = 688;
-constexpr std::size_t FORWARD_SYSTEM = 690;
-constexpr std::size_t NUMBER_694 = 694;
-constexpr std::size_t COUNTER_1 = 696;
-constexpr std::size_t COUNTER_2 = 698;
-constexpr std::size_t NUMBER_714 = 714;
-constexpr std::size_t NUMBER_716 = 716;
-constexpr std::size_t RATE_BPS = 718;
-constexpr std::size_t NUMBER_720 = 720;
-constexpr std::size_t COUNTER_3 = 722;
-constexpr std::size_t KILOBYTES_788 = 788;
-constexpr std::size_t KILOBYTES_792 = 792;
-constexpr std::size_t SECONDS_876 = 876;
 
 // Past this many digits before the point the old runtime wrote zeros.
 constexpr std::size_t SIGNIFICANT_DIGITS = 18;
@@ -44,17 +23,6 @@ constexpr const char* MONTH_NAMES[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 template <std::size_t N>
 const char* name_of(const char* const (&names)[N], int index) {
     return index >= 0 && static_cast<std::size_t>(index) < N ? names[index] : "???";
-}
-
-void put_at(int column, int row, std::string_view text) {
-    goto_xy(column, row);
-    put_text(text);
-}
-
-void put_number_at(int column, int row, std::uint32_t n, std::string_view suffix = {}) {
-    goto_xy(column, row);
-    put_unsigned(n);
-    put_text(suffix);
 }
 
 // The decimal digits of mantissa * 2^exponent, exactly: the mantissa's
@@ -167,55 +135,111 @@ std::string date_time_text(const LocalTime& t) {
            std::string(year.size() < 4 ? 4 - year.size() : 0, ' ') + year + '\n';
 }
 
+namespace {
+
+using PageTexts = std::array<std::optional<std::string>, PLACE_COUNT>;
+
+std::string number_text(std::uint64_t n) {
+    return std::to_string(n);
+}
+
+// The texts of the page from the door's own user record.
+PageTexts own_page() {
+    const std::uint8_t* r = host.user_record;
+    PageTexts v;
+    v[SYSTEM_NAME] = host.system_name;
+    v[CALLER] =
+        std::string(record_text(r, field::NAME)) + " #" + number_text(static_cast<std::uint16_t>(host.user_number));
+    v[CALLING_FROM] = std::string(record_text(r, field::CALLING_FROM));
+    v[TOTAL_CALLS] = number_text(record_u16(r, field::TOTAL_CALLS));
+    v[SPEED] = number_text(record_u16(r, field::SPEED)) + "bps";
+    v[KILOBYTES_DOWNLOADED] = number_text(record_u32(r, field::KILOBYTES_DOWNLOADED)) + "K";
+    v[KILOBYTES_UPLOADED] = number_text(record_u32(r, field::KILOBYTES_UPLOADED)) + "K";
+    v[TIME_LEFT] = minutes_text(record_float(r, field::SECONDS_LEFT));
+    v[MAIL_FORWARD] = record_u16(r, field::FORWARD_USER) == 0 ? "<not forwarded>"
+                                                              : number_text(record_u16(r, field::FORWARD_USER)) + "@" +
+                                                                    number_text(record_u16(r, field::FORWARD_SYSTEM));
+    v[MESSAGES_READ] = number_text(record_u16(r, field::MESSAGES_READ));
+    // Three 16-bit counters added in 16 bits: a carry out of them is lost.
+    v[MESSAGES_LEFT] = number_text(static_cast<std::uint16_t>(record_u16(r, field::MESSAGES_LEFT_A) +
+                                                              record_u16(r, field::MESSAGES_LEFT_C) +
+                                                              record_u16(r, field::MESSAGES_LEFT_B)));
+    v[PROTOCOL] = std::string(1, static_cast<char>(record_byte(r, field::PROTOCOL)));  // a zero byte too
+    v[SECURITY] = number_text(record_byte(r, field::SECURITY));
+    v[PAGE_LENGTH] = number_text(record_byte(r, field::PAGE_LENGTH));
+    v[LAST_CONFERENCE] = number_text(record_byte(r, field::LAST_CONFERENCE));
+    v[FILES_DOWNLOADED] = number_text(record_u16(r, field::FILES_DOWNLOADED));
+    v[FILES_UPLOADED] = number_text(record_u16(r, field::FILES_UPLOADED));
+    v[COMMENT] = std::string(record_text(r, field::COMMENT));
+    v[MAIL_WAITING] = number_text(record_byte(r, field::MAIL_WAITING));
+    return v;
+}
+
+// The texts of the page from what another host's drop file carries; a
+// place it does not carry stays empty and gets nothing written.
+PageTexts carried_page() {
+    PageTexts v;
+    for (std::size_t p = 0; p < PLACE_COUNT; ++p) {
+        const CarriedValue& c = host.carried[p];
+        const std::optional<std::string> n = c.number ? std::optional(number_text(*c.number)) : std::nullopt;
+        switch (PLACES[p].kind) {
+        case ValueKind::Text:
+        case ValueKind::Character:
+            v[p] = c.text;
+            break;
+        case ValueKind::NameAndNumber:
+            if (c.text) {
+                v[p] = *c.text + (n ? " #" + *n : "");
+            }
+            break;
+        case ValueKind::Number:
+            v[p] = n;
+            break;
+        case ValueKind::Rate:
+            v[p] = n ? std::optional(*n + "bps") : std::nullopt;
+            break;
+        case ValueKind::Kilobytes:
+            v[p] = n ? std::optional(*n + "K") : std::nullopt;
+            break;
+        case ValueKind::Minutes:
+            v[p] = c.number ? std::optional(whole_minutes_text(*c.number)) : std::nullopt;
+            break;
+        case ValueKind::DateTime:
+        case ValueKind::Forwarding:
+            break;
+        }
+    }
+    return v;
+}
+
+}  // namespace
+
+std::string whole_minutes_text(std::uint64_t seconds) {
+    std::uint64_t minutes = seconds / 60;
+    const std::uint64_t rest = seconds % 60;
+    if (rest > 30 || (rest == 30 && (minutes & 1) != 0)) {
+        ++minutes;  // to the nearest minute, half a minute to the even one
+    }
+    return number_text(minutes) + " minutes";
+}
+
 void show_statistics() {
     const std::optional<LocalTime> now = platform().clock->local_now();
-    const std::uint8_t* r = host.user_record;
+    PageTexts values = host.format == DropFormat::Own ? own_page() : carried_page();
+    if (now) {
+        values[DATE_TIME] = date_time_text(*now);  // a clock that cannot tell shows no date at all
+    }
 
     // The page's values leave together, in one write.
     begin_frame();
     put_text(COLOR_VALUES);
-    put_at(23, 5, host.system_name);
-    if (now) {
-        put_at(16, 6, date_time_text(*now));  // a clock that cannot tell shows no date at all
+    for (std::size_t p = 0; p < PLACE_COUNT; ++p) {
+        if (values[p]) {
+            goto_xy(PLACES[p].column, PLACES[p].row);
+            put_text(*values[p]);
+        }
     }
-
-    goto_xy(20, 9);
-    put_text(record_text(r, NAME));
-    put_text(" #");
-    put_unsigned(static_cast<std::uint16_t>(host.user_number));
-
-    put_at(23, 10, record_text(r, TEXT_116));
-    put_number_at(26, 11, record_u16(r, NUMBER_694));
-    put_number_at(24, 12, record_u16(r, RATE_BPS), "bps");
-    put_number_at(25, 13, record_u32(r, KILOBYTES_788), "K");
-    put_number_at(25, 14, record_u32(r, KILOBYTES_792), "K");
-    put_at(28, 15, minutes_text(record_float(r, SECONDS_876)));
-
-    goto_xy(25, 16);
-    if (record_u16(r, FORWARD_USER) != 0) {
-        put_unsigned(record_u16(r, FORWARD_USER));
-        put_text("@");
-        put_unsigned(record_u16(r, FORWARD_SYSTEM));
-    } else {
-        put_text("<not forwarded>");
-    }
-
-    put_number_at(22, 17, record_u16(r, NUMBER_720));
-    std::uint16_t total =
-        static_cast<std::uint16_t>(record_u16(r, COUNTER_1) + record_u16(r, COUNTER_3) + record_u16(r, COUNTER_2));
-    put_number_at(22, 18, total);
-
-    goto_xy(52, 11);
-    put_char(static_cast<char>(record_byte(r, CHARACTER_496)));
-    put_number_at(52, 12, record_byte(r, BYTE_575));
-    put_number_at(63, 13, record_byte(r, BYTE_584));
-    put_number_at(70, 14, record_byte(r, BYTE_585));
-    put_number_at(63, 15, record_u16(r, NUMBER_714));
-    put_number_at(63, 16, record_u16(r, NUMBER_716));
-    put_at(59, 17, record_text(r, TEXT_174));
-    put_number_at(61, 18, record_byte(r, BYTE_628));
-
-    goto_xy(35, 22);
+    goto_xy(KEY_WAIT_COLUMN, KEY_WAIT_ROW);
     end_frame();
 }
 

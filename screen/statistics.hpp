@@ -1,6 +1,7 @@
 // The caller's values, drawn over the operator's screen file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -14,6 +15,9 @@ void show_statistics();
 // Row 15's text for a time in seconds: whole minutes, a half to the even
 // neighbour, then " minutes".
 std::string minutes_text(float seconds);
+
+// A whole number of seconds as minutes, the same way: "90 minutes".
+std::string whole_minutes_text(std::uint64_t seconds);
 
 // "Sat Jul 08 14:03:09 1995\n"
 std::string date_time_text(const LocalTime& t);

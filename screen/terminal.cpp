@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -11,8 +12,9 @@ namespace moxpeek {
 namespace {
 
 int frame_depth = 0;
-std::string held;     // bytes written inside a frame, not yet sent
-std::string sending;  // held bytes on their way out (kept for its capacity)
+std::optional<std::uint64_t> time_limit_ms;  // on the monotonic clock
+std::string held;                            // bytes written inside a frame, not yet sent
+std::string sending;                         // held bytes on their way out (kept for its capacity)
 
 void emit(std::string_view bytes) {
     if (frame_depth > 0) {
@@ -107,13 +109,48 @@ void finish_output() {
     platform().console->flush();
 }
 
+void reset_terminal_channel() {
+    frame_depth = 0;
+    held.clear();
+    time_limit_ms.reset();
+}
+
+namespace {
+
+bool time_is_up() {
+    return time_limit_ms && platform().clock->monotonic_ms() >= *time_limit_ms;
+}
+
+}  // namespace
+
+void set_time_limit(std::uint64_t seconds) {
+    time_limit_ms = platform().clock->monotonic_ms() + seconds * 1000;
+}
+
 int read_key() {
     send_held();
-    return platform().console->receive();
+    Console& console = *platform().console;
+    if (!time_limit_ms) {
+        return console.receive();
+    }
+    for (;;) {
+        const std::uint64_t now = platform().clock->monotonic_ms();
+        if (now >= *time_limit_ms) {
+            return TIME_UP;
+        }
+        // Waits of at most a second, so the limit holds on any clock.
+        const auto wait = static_cast<unsigned>(std::min<std::uint64_t>(*time_limit_ms - now, 1000));
+        if (console.peek_within(wait) != NOTHING_WAITING) {
+            return console.receive();
+        }
+    }
 }
 
 bool key_waiting() {
     send_held();
+    if (time_is_up()) {
+        return true;
+    }
     int next = platform().console->peek();
     if (next == NOTHING_WAITING) {
         return false;

@@ -39,14 +39,20 @@ void end_frame();
 // Ends the output of a run: closes any open frame and hands over
 // everything written so far.
 void finish_output();
+// Forgets any frame and time limit: the channel as a run starts it.
+void reset_terminal_channel();
 
 // Waits for a key and returns its byte, without echo; Ctrl-C is an ordinary
-// key here. Returns END_OF_INPUT once the caller's input has ended.
+// key here. Returns END_OF_INPUT once the caller's input has ended, and
+// TIME_UP once the caller's time has run out.
 int read_key();
-// True when a key is waiting (or input has ended, so that a wait for a key
-// never hangs). Never waits, consumes nothing, except a waiting Ctrl-C:
-// that is the break, and ends the program with EXIT_BREAK.
+// True when a key is waiting (or input has ended, or the caller's time has
+// run out, so that a wait for a key never outlasts them). Never waits,
+// consumes nothing, except a waiting Ctrl-C: that is the break, and ends
+// the program with EXIT_BREAK.
 bool key_waiting();
+// The caller has `seconds` left from now: no wait for a key outlasts them.
+void set_time_limit(std::uint64_t seconds);
 // Waits `ms` milliseconds.
 void delay(unsigned ms);
 

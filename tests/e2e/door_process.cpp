@@ -247,6 +247,11 @@ void DoorProcess::start(const Command& command, const std::string& directory, co
         child_in = child_out = pair[1];
     }
 
+    std::string standard_name;
+    if (options.hand_over_fd >= 0) {
+        standard_fd_ = open_pty_master(standard_name);
+    }
+
     pid_ = fork();
     if (pid_ < 0) {
         fail("fork");
@@ -258,9 +263,22 @@ void DoorProcess::start(const Command& command, const std::string& directory, co
         } else if (line == Line::TerminalInput) {
             child_in = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
         }
+        int errors_out = errors[1];
+        if (options.hand_over_fd >= 0) {
+            // Out of the way first, so that no descriptor lands on another.
+            int line_fd = fcntl(child_in, F_DUPFD, 100);
+            errors_out = fcntl(errors[1], F_DUPFD, 100);
+            dup2(line_fd, options.hand_over_fd);  // inherited: no close-on-exec
+            close(line_fd);
+            int standard = open(standard_name.c_str(), O_RDWR | O_NOCTTY);
+            child_in = child_out = standard;
+        }
         dup2(child_in, 0);
         dup2(child_out, 1);
-        dup2(errors[1], 2);
+        dup2(errors_out, 2);
+        if (errors_out != errors[1]) {
+            close(errors_out);
+        }
         if (chdir(directory.c_str()) != 0) {
             _exit(120);
         }
@@ -296,6 +314,9 @@ DoorProcess::~DoorProcess() {
     }
     if (errors_fd_ >= 0) {
         close(errors_fd_);
+    }
+    if (standard_fd_ >= 0) {
+        close(standard_fd_);
     }
 }
 
@@ -448,6 +469,32 @@ struct termios DoorProcess::terminal_modes() const {
         tcgetattr(to_door_, &modes);
     }
     return modes;
+}
+
+std::string DoorProcess::standard_output() {
+    std::string got;
+    char chunk[4096];
+    struct pollfd p = {standard_fd_, POLLIN, 0};
+    while (standard_fd_ >= 0 && poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+        ssize_t n = read(standard_fd_, chunk, sizeof chunk);
+        if (n <= 0) {
+            break;
+        }
+        got.append(chunk, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+struct termios DoorProcess::standard_modes() const {
+    struct termios modes = {};
+    tcgetattr(standard_fd_, &modes);
+    return modes;
+}
+
+void DoorProcess::type_on_standard_input(std::string_view keys) {
+    if (write(standard_fd_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+        fail("typing on standard input");
+    }
 }
 
 struct termios cooked_modes() {

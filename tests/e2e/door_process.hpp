@@ -29,6 +29,10 @@ struct StartOptions {
     // As a shell runs a job: the door in a process group of its own, in the
     // foreground of its terminal, below a session leader that waits for it.
     bool job_control = false;
+    // As a DOOR32.SYS host hands its line over: the caller's line (a
+    // Terminal or a Socket) at this descriptor, and standard input and
+    // output on a terminal of their own that the test watches.
+    int hand_over_fd = -1;
 };
 
 const char* line_name(Line line);
@@ -100,6 +104,12 @@ public:
     // TerminalInput only).
     struct termios terminal_modes() const;
 
+    // With a handed-over line: what the door wrote to its standard output
+    // so far, and that terminal's modes.
+    std::string standard_output();
+    struct termios standard_modes() const;
+    void type_on_standard_input(std::string_view keys);
+
 private:
     void start(const Command& command, const std::string& directory, const StartOptions& options = {});
     // Reads what is there within `wait`; false once the door's output ended.
@@ -110,6 +120,7 @@ private:
     int to_door_ = -1;    // keys
     int from_door_ = -1;  // output
     int errors_fd_ = -1;
+    int standard_fd_ = -1;  // the pty master of standard input and output, when the line is handed over
     bool output_ended_ = false;
     std::string output_;
     std::string errors_;

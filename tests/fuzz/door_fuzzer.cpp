@@ -36,9 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Wherever the drop file's line 18 points, the user file is there.
     files.anywhere["USER.LST"] = std::string(parts[1]);
     files.files["MOXPEEK.ANS"] = std::string(parts[2]);
-    host = HostData{};
-    multitasker_flags = 0;
-    install_platform({&console, &clock, &files, &dos});
+    begin_run({&console, &clock, &files, &dos});
 
     const char* argv[] = {"moxpeek", "DOOR.SYS"};
     run_door(2, argv);

@@ -33,6 +33,19 @@ int FakeConsole::peek() {
     return input_ends ? END_OF_INPUT : NOTHING_WAITING;
 }
 
+int FakeConsole::peek_within(unsigned ms) {
+    log_.add("peek " + std::to_string(ms));
+    if (keys_.empty() && input_ends) {
+        return END_OF_INPUT;
+    }
+    if (!keys_.empty() && keys_.front().at_ms <= clock_.now_ms + ms) {
+        clock_.now_ms = std::max(clock_.now_ms, keys_.front().at_ms);
+        return keys_.front().byte;
+    }
+    clock_.now_ms += ms;  // the wait, in vain
+    return NOTHING_WAITING;
+}
+
 int FakeConsole::receive() {
     log_.add("receive");
     if (keys_.empty()) {

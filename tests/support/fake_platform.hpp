@@ -24,6 +24,7 @@ class FakeClock final : public Clock {
 public:
     explicit FakeClock(EventLog& log) : log_(log) {}
     void sleep_ms(unsigned ms) override;
+    std::uint64_t monotonic_ms() override { return now_ms; }
     std::optional<LocalTime> local_now() override { return now_local; }
 
     std::uint64_t now_ms = 0;
@@ -41,6 +42,7 @@ public:
     void flush() override { log_.add("flush"); }
     int receive() override;
     int peek() override;
+    int peek_within(unsigned ms) override;
 
     // A key that arrives when the fake clock reaches `at_ms`.
     void type(std::string_view keys, std::uint64_t at_ms = 0);

@@ -1,5 +1,6 @@
 #include "support/fake_platform_test.hpp"
 
+#include "driver/run.hpp"
 #include "hostdata/host_data.hpp"
 #include "multitask/multitask.hpp"
 #include "screen/terminal.hpp"
@@ -7,9 +8,7 @@
 namespace moxpeek::testing {
 
 void FakePlatformTest::SetUp() {
-    host = HostData{};
-    multitasker_flags = 0;
-    install_platform({&console, &clock, &files, &dos});
+    begin_run({&console, &clock, &files, &dos});
 }
 
 void FakePlatformTest::TearDown() {

@@ -1,0 +1,334 @@
+#include "hostdata/other_drop_files.hpp"
+
+#include <limits>
+
+namespace moxpeek {
+
+// ------------------------------------------------------------------ lines
+
+namespace {
+
+constexpr int CTRL_Z = 0x1a;
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool same_ignoring_case(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i) {
+        if (upper(a[i]) != upper(b[i])) {
+            return false;
+        }
+    }
+    return i == a.size() && b[i] == '\0';
+}
+
+}  // namespace
+
+void DropLines::read(ReadFile& file) {
+    lines_.clear();
+    std::string line;
+    bool ended = false;    // a Ctrl-Z or the end of the file
+    bool cut = false;      // the current line has passed MAX_LINE_LENGTH
+    bool pending = false;  // bytes of a line without its line feed yet
+    char chunk[512];
+    while (!ended && lines_.size() < MAX_LINES) {
+        std::size_t n = file.read(chunk, sizeof chunk);
+        if (n == 0) {
+            break;
+        }
+        for (std::size_t i = 0; i < n && lines_.size() < MAX_LINES; ++i) {
+            const char c = chunk[i];
+            if (c == CTRL_Z) {
+                ended = true;
+                break;
+            }
+            if (c == '\n') {
+                if (!line.empty() && line.back() == '\r' && !cut) {
+                    line.pop_back();
+                }
+                lines_.push_back(std::move(line));
+                line.clear();
+                cut = pending = false;
+                continue;
+            }
+            pending = true;
+            if (line.size() < MAX_LINE_LENGTH) {
+                line += c;
+            } else {
+                cut = true;
+            }
+        }
+    }
+    if (pending && lines_.size() < MAX_LINES) {
+        if (!line.empty() && line.back() == '\r' && !cut) {
+            line.pop_back();
+        }
+        lines_.push_back(std::move(line));
+    }
+}
+
+const std::string* DropLines::text(int n) const {
+    return n >= 1 && static_cast<std::size_t>(n) <= lines_.size() ? &lines_[static_cast<std::size_t>(n - 1)] : nullptr;
+}
+
+std::optional<std::uint32_t> DropLines::number(int n) const {
+    const std::string* line = text(n);
+    if (!line) {
+        return std::nullopt;
+    }
+    std::size_t i = 0;
+    while (i < line->size() && is_blank((*line)[i])) {
+        ++i;
+    }
+    if (i == line->size() || !is_digit((*line)[i])) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (; i < line->size() && is_digit((*line)[i]); ++i) {
+        value = value * 10 + static_cast<std::uint64_t>((*line)[i] - '0');
+        if (value > std::numeric_limits<std::uint32_t>::max()) {
+            value = std::numeric_limits<std::uint32_t>::max();
+        }
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::int64_t> DropLines::integer(int n) const {
+    const std::string* line = text(n);
+    if (!line) {
+        return std::nullopt;
+    }
+    std::size_t i = 0, end = line->size();
+    while (i < end && is_blank((*line)[i])) {
+        ++i;
+    }
+    while (end > i && is_blank((*line)[end - 1])) {
+        --end;
+    }
+    bool negative = false;
+    if (i < end && ((*line)[i] == '-' || (*line)[i] == '+')) {
+        negative = (*line)[i] == '-';
+        ++i;
+    }
+    if (i == end || end - i > 12) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    for (; i < end; ++i) {
+        if (!is_digit((*line)[i])) {
+            return std::nullopt;
+        }
+        value = value * 10 + ((*line)[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+bool DropLines::begins_with(int n, const char* prefix) const {
+    const std::string* line = text(n);
+    if (!line) {
+        return false;
+    }
+    for (std::size_t i = 0; prefix[i] != '\0'; ++i) {
+        if (i >= line->size() || upper((*line)[i]) != upper(prefix[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ recognition
+
+DropFormat format_by_name(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (same_ignoring_case(name, "DOOR.SYS")) {
+        return DropFormat::DoorSys;
+    }
+    if (same_ignoring_case(name, "DOOR32.SYS")) {
+        return DropFormat::Door32Sys;
+    }
+    // DORINFO, one digit or letter, .DEF
+    if (name.size() == 12 && same_ignoring_case(name.substr(0, 7), "DORINFO") &&
+        same_ignoring_case(name.substr(8), ".DEF")) {
+        const char n = upper(name[7]);
+        if (is_digit(n) || (n >= 'A' && n <= 'Z')) {
+            return DropFormat::DorInfo;
+        }
+    }
+    return DropFormat::Own;
+}
+
+DropFormat recognise_drop_file(DropFormat by_name, const DropLines& lines) {
+    switch (by_name) {
+    case DropFormat::DoorSys:
+        // "COM0:", "COM1:", "COM0", "COM0:STDIO"; a number is the door's own.
+        return lines.begins_with(1, "COM") ? DropFormat::DoorSys : DropFormat::Own;
+    case DropFormat::Door32Sys: {
+        const std::string* type = lines.text(1);
+        const bool one_digit = type && type->size() == 1 && is_digit((*type)[0]);
+        return one_digit && lines.integer(2) ? DropFormat::Door32Sys : DropFormat::Own;
+    }
+    case DropFormat::DorInfo:
+        return lines.begins_with(4, "COM") ? DropFormat::DorInfo : DropFormat::Own;
+    case DropFormat::Own:
+        break;
+    }
+    return DropFormat::Own;
+}
+
+// ----------------------------------------------------------------- values
+
+namespace {
+
+// Whole lines of text are cut where they would pass the page's last column.
+constexpr int LAST_COLUMN = 79;
+
+std::optional<std::string> text_for(Place place, const std::string* line) {
+    if (!line) {
+        return std::nullopt;
+    }
+    const auto room = static_cast<std::size_t>(LAST_COLUMN + 1 - PLACES[place].column);
+    return line->substr(0, room);
+}
+
+void put_text(Place place, const std::string* line) {
+    host.carried[place].text = text_for(place, line);
+}
+
+void put_number(Place place, std::optional<std::uint32_t> number) {
+    if (number) {
+        host.carried[place].number = *number;
+    }
+}
+
+void put_minutes(std::optional<std::uint32_t> minutes) {
+    if (minutes) {
+        host.carried[TIME_LEFT].number = std::uint64_t{*minutes} * 60;
+    }
+}
+
+// The caller's name, then " #" and their number where the file has one.
+void put_caller(const std::string* name, std::optional<std::uint32_t> number) {
+    if (!name) {
+        return;
+    }
+    host.carried[CALLER].text = text_for(CALLER, name);
+    if (number) {
+        host.carried[CALLER].number = *number;
+    }
+}
+
+void take_door_sys(const DropLines& l) {
+    put_caller(l.text(10), l.number(26));
+    put_text(CALLING_FROM, l.text(11));
+    put_number(TOTAL_CALLS, l.number(16));
+    put_number(SPEED, l.number(2));
+    put_number(KILOBYTES_DOWNLOADED, l.number(49));
+    put_number(KILOBYTES_UPLOADED, l.number(48));
+    if (auto seconds = l.number(18)) {
+        host.carried[TIME_LEFT].number = *seconds;
+    } else {
+        put_minutes(l.number(19));
+    }
+    put_number(MESSAGES_LEFT, l.number(52));
+    if (const std::string* protocol = l.text(27); protocol && !protocol->empty()) {
+        host.carried[PROTOCOL].text = protocol->substr(0, 1);
+    }
+    put_number(SECURITY, l.number(15));
+    put_number(PAGE_LENGTH, l.number(21));
+    put_number(LAST_CONFERENCE, l.number(24));
+    put_number(FILES_DOWNLOADED, l.number(29));
+    put_number(FILES_UPLOADED, l.number(28));
+    put_text(COMMENT, l.text(50));
+
+    // "GR" is ANSI, "RIP" carries it too; "NG" and "7E" take none.
+    host.no_ansi = l.begins_with(20, "NG") || l.begins_with(20, "7E");
+}
+
+void take_door32_sys(const DropLines& l) {
+    put_text(SYSTEM_NAME, l.text(4));
+    const std::string* alias = l.text(7);
+    put_caller(alias && !alias->empty() ? alias : l.text(6), l.number(5));
+    put_number(SPEED, l.number(3));
+    put_minutes(l.number(9));
+    put_number(SECURITY, l.number(8));
+    host.no_ansi = l.number(10) == 0u;
+
+    const auto type = l.number(1);
+    const auto handle = l.integer(2).value_or(0);
+    if (type == 0u || handle <= 0) {
+        return;  // the caller is on standard input and output
+    }
+    host.line.handle = handle > std::numeric_limits<int>::max() ? -1 : static_cast<int>(handle);
+    switch (*type) {
+    case 1:
+        host.line.type = LineType::Serial;
+        break;
+    case 2:
+        host.line.type = LineType::Telnet;
+        break;
+    case 3:
+        host.line.type = LineType::Rlogin;
+        break;
+    default:
+        host.line.type = LineType::Unusable;  // a websocket, or a type no host has defined
+        break;
+    }
+    if (host.line.handle < 0) {
+        host.line.type = LineType::Unusable;
+    }
+}
+
+void take_dorinfo(const DropLines& l) {
+    put_text(SYSTEM_NAME, l.text(1));
+    if (const std::string* first = l.text(7)) {
+        std::string name = *first;
+        if (const std::string* last = l.text(8); last && !last->empty()) {
+            name += ' ' + *last;
+        }
+        put_caller(&name, std::nullopt);
+    }
+    put_text(CALLING_FROM, l.text(9));
+    // "38400 BAUD,N,8,1": on line 5 as RBBS-PC wrote it, which most hosts
+    // follow; some write it on line 6.
+    const auto has_baud = [&](int n) {
+        const std::string* line = l.text(n);
+        return line && line->find("BAUD") != std::string::npos;
+    };
+    put_number(SPEED, l.number(has_baud(6) || !has_baud(5) ? 6 : 5));
+    put_minutes(l.number(12));
+    put_number(SECURITY, l.number(11));
+    host.no_ansi = l.number(10) == 0u;
+}
+
+}  // namespace
+
+void take_other_drop_file(DropFormat format, const DropLines& lines) {
+    host.format = format;
+    switch (format) {
+    case DropFormat::DoorSys:
+        take_door_sys(lines);
+        break;
+    case DropFormat::Door32Sys:
+        take_door32_sys(lines);
+        break;
+    case DropFormat::DorInfo:
+        take_dorinfo(lines);
+        break;
+    case DropFormat::Own:
+        break;
+    }
+    host.seconds_left = host.carried[TIME_LEFT].number.value_or(0);
+}
+
+}  // namespace moxpeek

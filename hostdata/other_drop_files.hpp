@@ -1,0 +1,53 @@
+// The drop files most hosts write for their doors: DOOR.SYS, DOOR32.SYS
+// and DORINFOn.DEF. They carry the caller's values themselves; the door
+// keeps no user file of theirs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hostdata/host_data.hpp"
+#include "platform/platform.hpp"
+
+namespace moxpeek {
+
+// A text file of lines ended by CR LF or LF alone, a Ctrl-Z ending it.
+// Only the first MAX_LINES lines are kept, each cut to MAX_LINE_LENGTH
+// bytes: no line is trusted to be short.
+class DropLines {
+public:
+    static constexpr std::size_t MAX_LINES = 64;
+    static constexpr std::size_t MAX_LINE_LENGTH = 255;
+
+    // Reads from the file's current position to its end.
+    void read(ReadFile& file);
+
+    // Line n, counted from 1; nothing when the file ends before it.
+    const std::string* text(int n) const;
+    // The line's leading decimal digits after blanks, as an unsigned 32-bit
+    // value (larger ones stay at the largest); nothing without digits.
+    std::optional<std::uint32_t> number(int n) const;
+    // An optional sign and digits, nothing else but blanks around them.
+    std::optional<std::int64_t> integer(int n) const;
+    // True when the line begins with `prefix`, case ignored.
+    bool begins_with(int n, const char* prefix) const;
+
+private:
+    std::vector<std::string> lines_;
+};
+
+// The format a file's name says it may be in (case ignored): DOOR.SYS,
+// DOOR32.SYS, DORINFO with one digit or letter and .DEF; Own for any other.
+DropFormat format_by_name(const std::string& path);
+
+// The format of a file named as `by_name` says, from its first lines: the
+// other format only when its lines plainly are that format's, Own when not.
+DropFormat recognise_drop_file(DropFormat by_name, const DropLines& lines);
+
+// Takes the caller's values, the gate, the time left and the caller's line
+// from a file of one of the other formats into `host`.
+void take_other_drop_file(DropFormat format, const DropLines& lines);
+
+}  // namespace moxpeek

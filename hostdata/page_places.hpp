@@ -1,0 +1,85 @@
+// The twenty places of the statistics page: where each value goes, in what
+// form it is written, and what it means.
+//
+// This is the one table of them. The drawing code walks it, the host-data
+// readers fill values by its names, and the screen maker, the preview's
+// marks and the manual page are checked against it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace moxpeek {
+
+// In the order the values are written.
+enum Place : std::size_t {
+    SYSTEM_NAME,
+    DATE_TIME,
+    CALLER,  // the caller's name and " #" their number
+    CALLING_FROM,
+    TOTAL_CALLS,
+    SPEED,
+    KILOBYTES_DOWNLOADED,
+    KILOBYTES_UPLOADED,
+    TIME_LEFT,
+    MAIL_FORWARD,
+    MESSAGES_READ,
+    MESSAGES_LEFT,
+    PROTOCOL,
+    SECURITY,
+    PAGE_LENGTH,
+    LAST_CONFERENCE,
+    FILES_DOWNLOADED,
+    FILES_UPLOADED,
+    COMMENT,
+    MAIL_WAITING,
+    PLACE_COUNT
+};
+
+enum class ValueKind {
+    Text,           // every byte as it stands
+    DateTime,       // "Sat Jul 08 14:03:09 1995" and a line feed
+    NameAndNumber,  // "%s #%u"
+    Number,         // "%u"
+    Rate,           // "%ubps"
+    Kilobytes,      // "%luK"
+    Minutes,        // seconds shown as "%.0f minutes" of their minutes
+    Forwarding,     // "%u@%u", or "<not forwarded>"
+    Character,      // "%c"
+};
+
+struct PlaceInfo {
+    int column;
+    int row;
+    ValueKind kind;
+    const char* label;  // what the default screen calls it
+};
+
+inline constexpr std::array<PlaceInfo, PLACE_COUNT> PLACES = {{
+    {23, 5, ValueKind::Text, "System"},
+    {16, 6, ValueKind::DateTime, "Today"},
+    {20, 9, ValueKind::NameAndNumber, "Caller"},
+    {23, 10, ValueKind::Text, "Calling from"},
+    {26, 11, ValueKind::Number, "Total calls"},
+    {24, 12, ValueKind::Rate, "Speed"},
+    {25, 13, ValueKind::Kilobytes, "Downloaded"},
+    {25, 14, ValueKind::Kilobytes, "Uploaded"},
+    {28, 15, ValueKind::Minutes, "Time left"},
+    {25, 16, ValueKind::Forwarding, "Mail forward"},
+    {22, 17, ValueKind::Number, "Msgs read"},
+    {22, 18, ValueKind::Number, "Msgs left"},
+    {52, 11, ValueKind::Character, "Protocol"},
+    {52, 12, ValueKind::Number, "Security"},
+    {63, 13, ValueKind::Number, "Page length"},
+    {70, 14, ValueKind::Number, "Last conference"},
+    {63, 15, ValueKind::Number, "Files downloaded"},
+    {63, 16, ValueKind::Number, "Files uploaded"},
+    {59, 17, ValueKind::Text, "Comment"},
+    {61, 18, ValueKind::Number, "Mail waiting"},
+}};
+
+// Where the key wait's "PRESS A KEY" starts, after the last value.
+inline constexpr int KEY_WAIT_COLUMN = 35;
+inline constexpr int KEY_WAIT_ROW = 22;
+
+}  // namespace moxpeek

@@ -1,0 +1,101 @@
+#include "platform/telnet_line.hpp"
+
+namespace moxpeek {
+
+namespace {
+
+constexpr unsigned char IAC = 255;
+constexpr unsigned char SB = 250;                // subnegotiation begins
+constexpr unsigned char SE = 240;                // subnegotiation ends
+constexpr unsigned char WILL = 251, DONT = 254;  // WILL, WONT, DO, DONT carry an option byte
+
+}  // namespace
+
+void TelnetConsole::send(std::string_view bytes) {
+    if (bytes.find_first_of("\r\xff") == std::string_view::npos) {
+        line_.send(bytes);
+        return;
+    }
+    encoded_.clear();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        encoded_ += c;
+        if (c == '\xff') {
+            encoded_ += c;
+        } else if (c == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) {
+            encoded_ += '\0';
+        }
+    }
+    line_.send(encoded_);
+}
+
+int TelnetConsole::decode(unsigned char byte) {
+    switch (state_) {
+    case State::Data:
+        if (byte == IAC) {
+            state_ = State::Command;
+            return NOTHING_WAITING;
+        }
+        if (after_cr_ && (byte == '\0' || byte == '\n')) {
+            after_cr_ = false;
+            return NOTHING_WAITING;
+        }
+        after_cr_ = byte == '\r';
+        return byte;
+    case State::Command:
+        if (byte == IAC) {
+            state_ = State::Data;
+            after_cr_ = false;
+            return IAC;  // a 0xFF byte of the caller's
+        }
+        state_ = byte == SB ? State::Subnegotiation : byte >= WILL && byte <= DONT ? State::Option : State::Data;
+        return NOTHING_WAITING;
+    case State::Option:
+        state_ = State::Data;
+        return NOTHING_WAITING;
+    case State::Subnegotiation:
+        if (byte == IAC) {
+            state_ = State::SubnegotiationCommand;
+        }
+        return NOTHING_WAITING;
+    case State::SubnegotiationCommand:
+        state_ = byte == SE ? State::Data : State::Subnegotiation;
+        return NOTHING_WAITING;
+    }
+    return NOTHING_WAITING;
+}
+
+int TelnetConsole::fill(int ms) {
+    while (lookahead_ == NOTHING_WAITING) {
+        const int next = ms < 0 ? line_.peek() : line_.peek_within(static_cast<unsigned>(ms));
+        if (next < 0) {
+            return next;  // nothing waiting, or the end of input
+        }
+        line_.receive();
+        lookahead_ = decode(static_cast<unsigned char>(next));
+    }
+    return lookahead_;
+}
+
+int TelnetConsole::peek() {
+    return fill(-1);
+}
+
+int TelnetConsole::peek_within(unsigned ms) {
+    return fill(static_cast<int>(ms));
+}
+
+int TelnetConsole::receive() {
+    while (lookahead_ == NOTHING_WAITING) {
+        const int next = line_.receive();
+        if (next < 0) {
+            return next;
+        }
+        lookahead_ = decode(static_cast<unsigned char>(next));
+    }
+    const int byte = lookahead_;
+    lookahead_ = NOTHING_WAITING;
+    return byte;
+}
+
+}  // namespace moxpeek

@@ -1,0 +1,299 @@
+// Other hosts' drop files: which file is which, how their lines are read,
+// the page each one gives, their gates, the caller's time, and the telnet
+// line of DOOR32.SYS.
+#include "hostdata/other_drop_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include "driver/run.hpp"
+#include "platform/telnet_line.hpp"
+#include "support/drop_files.hpp"
+#include "support/fake_platform_test.hpp"
+
+namespace moxpeek::testing {
+namespace {
+
+const char* format_name(DropFormat f) {
+    switch (f) {
+    case DropFormat::Own:
+        return "own";
+    case DropFormat::DoorSys:
+        return "DOOR.SYS";
+    case DropFormat::Door32Sys:
+        return "DOOR32.SYS";
+    case DropFormat::DorInfo:
+        return "DORINFO";
+    }
+    return "?";
+}
+
+DropLines lines_of(const std::string& text) {
+    FakeFileSystem files;
+    files.files["f"] = text;
+    DropLines lines;
+    lines.read(*files.open("f"));
+    return lines;
+}
+
+TEST(DropFileFormat, FromTheNameAndTheFirstLines) {
+    const struct {
+        const char* path;
+        std::string text;
+        DropFormat format;
+    } cases[] = {
+        {"/bbs/node1/DOOR.SYS", door_sys(), DropFormat::DoorSys},
+        {"door.sys", door_sys({{1, "com1:"}}), DropFormat::DoorSys},
+        {"DOOR.SYS", door_sys({{1, "COM0"}}), DropFormat::DoorSys},
+        {"DOOR.SYS", door_sys({{1, "COM0:STDIO"}}), DropFormat::DoorSys},
+        {"DOOR.SYS", door_sys({{1, "12"}}), DropFormat::Own},  // a user number: the door's own
+        {"DOOR.SYS", "", DropFormat::Own},
+        {"/bbs/DOOR.SYS.bak", door_sys(), DropFormat::Own},
+        {"DROP.TXT", door_sys(), DropFormat::Own},
+        {"/bbs/DOOR32.SYS", door32_sys(), DropFormat::Door32Sys},
+        {"door32.sys", door32_sys({{1, "2"}, {2, "-1"}}), DropFormat::Door32Sys},
+        {"DOOR32.SYS", door32_sys({{1, "22"}}), DropFormat::Own},
+        {"DOOR32.SYS", door32_sys({{2, "socket"}}), DropFormat::Own},
+        {"DORINFO1.DEF", dorinfo_def(), DropFormat::DorInfo},
+        {"/bbs/dorinfoa.def", dorinfo_def({{4, "com0"}}), DropFormat::DorInfo},
+        {"DORINFO12.DEF", dorinfo_def(), DropFormat::Own},
+        {"DORINFO_.DEF", dorinfo_def(), DropFormat::Own},
+        {"DORINFO1.DEF", dorinfo_def({{4, "38400"}}), DropFormat::Own},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_STREQ(format_name(recognise_drop_file(format_by_name(c.path), lines_of(c.text))), format_name(c.format));
+    }
+}
+
+TEST(DropLines, LineEndsCtrlZLongLinesAndNumbers) {
+    const std::string long_line(10000, 'x');
+    DropLines l = lines_of("a\r\nb\n\r\n  42 apples\n" + long_line +
+                           "\r\n99999999999\nno digits\n\t7\nz\x1a"
+                           "after");
+    EXPECT_EQ(*l.text(1), "a");
+    EXPECT_EQ(*l.text(2), "b");
+    EXPECT_EQ(*l.text(3), "");
+    EXPECT_EQ(l.number(4), 42u);
+    EXPECT_EQ(l.text(5)->size(), DropLines::MAX_LINE_LENGTH) << "a long line is cut";
+    EXPECT_EQ(l.number(6), 4294967295u) << "too large stays at the largest";
+    EXPECT_EQ(l.number(7), std::nullopt);
+    EXPECT_EQ(l.number(8), 7u);
+    EXPECT_EQ(*l.text(9), "z");
+    EXPECT_EQ(l.text(10), nullptr) << "a Ctrl-Z ends the file";
+    EXPECT_EQ(l.number(3), std::nullopt);
+
+    DropLines last = lines_of("1\nno line end");
+    EXPECT_EQ(*last.text(2), "no line end");
+    EXPECT_EQ(last.integer(1), 1);
+    EXPECT_EQ(lines_of(" -5 \n").integer(1), -5);
+    EXPECT_EQ(lines_of("5x\n").integer(1), std::nullopt);
+}
+
+// ------------------------------------------------------------- whole runs
+
+class OtherHostTest : public FakePlatformTest {
+protected:
+    int run(const std::string& path, const std::string& text, const std::string& keys = "yk") {
+        files.files[path] = text;
+        files.files["MOXPEEK.ANS"] = "art";
+        console.type(keys);
+        const char* argv[] = {"moxpeek", path.c_str()};
+        return run_door(2, argv);
+    }
+    // The page's values: what the door wrote after the screen file, up to
+    // the key wait.
+    std::string values() const {
+        auto start = console.output.find("art");
+        auto end = console.output.find("\x1b[22;35H");
+        return start == std::string::npos || end == std::string::npos
+                   ? ""
+                   : console.output.substr(start + 3, end - start - 3);
+    }
+};
+
+const std::string PAGE_START = "\x1b[1;34;40m";
+const std::string TODAY = "\x1b[6;16HSat Jul 08 14:03:09 1995\r\n";
+
+TEST_F(OtherHostTest, EachFormatShowsWhatItCarriesAndNothingElse) {
+    const struct {
+        const char* name;
+        const char* path;
+        std::string text;
+        std::string values;
+    } cases[] = {
+        {"DOOR.SYS", "/bbs/DOOR.SYS", door_sys(),
+         PAGE_START + TODAY +
+             "\x1b[9;20HADA LOVELACE #2"   // 10 and 26
+             "\x1b[10;23HLONDON, UK"       // 11
+             "\x1b[11;26H212"              // 16 times on
+             "\x1b[12;24H38400bps"         // 2
+             "\x1b[13;25H15360K"           // 49 KB downloaded
+             "\x1b[14;25H2048K"            // 48 KB uploaded
+             "\x1b[15;28H90 minutes"       // 18, seconds
+             "\x1b[18;22H17"               // 52 messages left
+             "\x1b[11;52HZ"                // 27 protocol
+             "\x1b[12;52H30"               // 15 security
+             "\x1b[13;63H24"               // 21 page length
+             "\x1b[14;70H2"                // 24 conference
+             "\x1b[15;63H48"               // 29 files downloaded
+             "\x1b[16;63H5"                // 28 files uploaded
+             "\x1b[17;59HLoves engines"},  // 50
+        {"DOOR.SYS of 31 lines, LF alone, COM0 without its colon", "/bbs/door.sys",
+         door_sys({{1, "COM0"}, {18, ""}}, 31, "\n"),
+         PAGE_START + TODAY +
+             "\x1b[9;20HADA LOVELACE #2\x1b[10;23HLONDON, UK\x1b[11;26H212\x1b[12;24H38400bps"
+             "\x1b[15;28H90 minutes"  // line 18 empty: 19 minutes
+             "\x1b[11;52HZ\x1b[12;52H30\x1b[13;63H24\x1b[14;70H2\x1b[15;63H48\x1b[16;63H5"},
+        {"DOOR.SYS with numbers past 16 bits and placeholders", "/bbs/DOOR.SYS",
+         door_sys({{15, "300"}, {16, "4000000000"}, {49, "0"}, {48, "0"}, {26, ""}, {27, ""}, {50, ""}}),
+         PAGE_START + TODAY +
+             "\x1b[9;20HADA LOVELACE\x1b[10;23HLONDON, UK\x1b[11;26H4000000000\x1b[12;24H38400bps"
+             "\x1b[13;25H0K\x1b[14;25H0K\x1b[15;28H90 minutes\x1b[18;22H17"
+             "\x1b[12;52H300\x1b[13;63H24\x1b[14;70H2\x1b[15;63H48\x1b[16;63H5\x1b[17;59H"},
+        {"DOOR32.SYS", "/bbs/DOOR32.SYS", door32_sys(),
+         PAGE_START + "\x1b[5;23HMystic 1.12" + TODAY +
+             "\x1b[9;20HAda #2"  // the alias
+             "\x1b[12;24H38400bps\x1b[15;28H90 minutes\x1b[12;52H30"},
+        {"DOOR32.SYS without an alias, LF alone", "/bbs/door32.sys", door32_sys({{7, ""}}, "\n"),
+         PAGE_START + "\x1b[5;23HMystic 1.12" + TODAY +
+             "\x1b[9;20HAda Lovelace #2\x1b[12;24H38400bps\x1b[15;28H90 minutes\x1b[12;52H30"},
+        {"DORINFO1.DEF", "/bbs/DORINFO1.DEF", dorinfo_def(),
+         PAGE_START + "\x1b[5;23HMOXIE BBS" + TODAY +
+             "\x1b[9;20HADA LOVELACE\x1b[10;23HLONDON, UK\x1b[12;24H38400bps\x1b[15;28H90 minutes\x1b[12;52H30"},
+        {"DORINFO with the rate on line 6 and no last name", "/bbs/dorinfo2.def",
+         dorinfo_def({{5, "0"}, {6, "19200 BAUD,N,8,1"}, {8, ""}}, "\n"),
+         PAGE_START + "\x1b[5;23HMOXIE BBS" + TODAY +
+             "\x1b[9;20HADA\x1b[10;23HLONDON, UK\x1b[12;24H19200bps\x1b[15;28H90 minutes\x1b[12;52H30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin_run({&console, &clock, &files, &dos});
+        console.output.clear();
+        files.opened.clear();
+        EXPECT_EQ(run(c.path, c.text), 0);
+        EXPECT_EQ(values(), c.values);
+        EXPECT_EQ(files.opened, (std::vector<std::string>{c.path, "MOXPEEK.ANS"})) << "no USER.LST, one reading";
+    }
+}
+
+TEST_F(OtherHostTest, LongTextsStopAtTheLastColumn) {
+    EXPECT_EQ(run("/bbs/DOOR.SYS", door_sys({{50, std::string(200, 'c')}})), 0);
+    const std::string comment = "\x1b[17;59H" + std::string(21, 'c');  // columns 59 to 79
+    ASSERT_GE(values().size(), comment.size());
+    EXPECT_EQ(values().substr(values().size() - comment.size()), comment);
+}
+
+TEST_F(OtherHostTest, GateClosedByACallerWithoutAnsi) {
+    const struct {
+        const char* path;
+        std::string text;
+    } cases[] = {
+        {"/bbs/DOOR.SYS", door_sys({{20, "NG"}})},
+        {"/bbs/DOOR.SYS", door_sys({{20, "7E"}})},
+        {"/bbs/DOOR32.SYS", door32_sys({{10, "0"}})},
+        {"/bbs/DORINFO1.DEF", dorinfo_def({{10, "0"}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        begin_run({&console, &clock, &files, &dos});
+        EXPECT_EQ(run(c.path, c.text), 1);
+        EXPECT_EQ(console.output, "");
+    }
+    // RIP, Avatar and the like carry ANSI too.
+    begin_run({&console, &clock, &files, &dos});
+    EXPECT_EQ(run("/bbs/DOOR.SYS", door_sys({{20, "RIP"}}), "n"), 0);
+}
+
+TEST_F(OtherHostTest, TheCallersTimeEndsEitherWait) {
+    // Two minutes left, and a caller who never answers.
+    EXPECT_EQ(run("/bbs/DOOR32.SYS", door32_sys({{9, "2"}}), ""), 0);
+    EXPECT_EQ(console.output.substr(console.output.size() - 4), "\r\n\r\n");
+    EXPECT_GE(clock.now_ms, 120000u);
+    EXPECT_LT(clock.now_ms, 121000u);
+
+    // 90 seconds left: the question answered at once, then no key.
+    begin_run({&console, &clock, &files, &dos});
+    clock.now_ms = 0;
+    console.output.clear();
+    EXPECT_EQ(run("/bbs/DOOR.SYS", door_sys({{18, "90"}}), "y"), 0);
+    EXPECT_EQ(console.output.substr(console.output.size() - 13), "\x1b[0;0;40m\x1b[2J");
+    EXPECT_GE(clock.now_ms, 90000u);
+    EXPECT_LT(clock.now_ms, 90000u + 1400u) << "the key wait outlasted the caller's time by more than a pass";
+
+    // No time given (or zero): no limit, as in the door's own file.
+    begin_run({&console, &clock, &files, &dos});
+    clock.now_ms = 0;
+    console.type("y");
+    console.type("k", 10'000'000);
+    EXPECT_EQ(run("/bbs/DORINFO1.DEF", dorinfo_def({{12, "0"}}), ""), 0);
+    EXPECT_GE(clock.now_ms, 10'000'000u);
+}
+
+TEST_F(OtherHostTest, AHandedLineThatCannotBeUsed) {
+    // No platform can hand lines over here, and type 4 is a websocket.
+    for (const char* type : {"2", "4"}) {
+        SCOPED_TRACE(type);
+        begin_run({&console, &clock, &files, &dos});
+        console.output.clear();
+        EXPECT_EQ(run("/bbs/DOOR32.SYS", door32_sys({{1, type}, {2, "5"}})), 2);
+        EXPECT_EQ(console.output, "\r\n## Error:  unable to use the caller's line. \r\n");
+    }
+}
+
+// ----------------------------------------------------------------- telnet
+
+class TelnetTest : public FakePlatformTest {
+protected:
+    TelnetConsole telnet{console};
+};
+
+TEST_F(TelnetTest, OutputDoublesIacAndPadsALoneCr) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"\xff", "\xff\xff"},
+        {"a\r\nb", "a\r\nb"},
+        {"a\rb", std::string("a\r\0b", 4)},
+        {"end\r", std::string("end\r\0", 5)},
+        {"\r\r\n", std::string("\r\0\r\n", 4)},
+    };
+    for (const auto& c : cases) {
+        console.output.clear();
+        telnet.send(c.in);
+        EXPECT_EQ(console.output, c.out) << c.in;
+    }
+}
+
+TEST_F(TelnetTest, InputDropsCommandsAndSubnegotiations) {
+    static const char keys[] =
+        "\xff\xfb\x01"                   // IAC WILL ECHO
+        "\xff\xfa\x18\x00xterm\xff\xf0"  // IAC SB TERMINAL-TYPE IS xterm IAC SE
+        "y"
+        "\xff\xf1"                      // IAC NOP
+        "\xff\xff"                      // a 0xFF byte
+        "\r\0"                          // Enter
+        "\r\n"                          // Enter
+        "\xff\xfa\x1f\xff\xff\xff\xf0"  // a subnegotiation holding an escaped 0xFF
+        "n";
+    console.type(std::string(keys, sizeof keys - 1));
+    console.input_ends = true;
+    EXPECT_EQ(telnet.peek(), 'y');
+    EXPECT_EQ(telnet.receive(), 'y');
+    EXPECT_EQ(telnet.receive(), 0xff);
+    EXPECT_EQ(telnet.receive(), '\r');
+    EXPECT_EQ(telnet.peek_within(100), '\r');
+    EXPECT_EQ(telnet.receive(), '\r');
+    EXPECT_EQ(telnet.receive(), 'n');
+    EXPECT_EQ(telnet.receive(), END_OF_INPUT);
+}
+
+TEST_F(TelnetTest, ACommandAloneIsNotAKey) {
+    console.type("\xff\xfd\x03");  // IAC DO SUPPRESS-GO-AHEAD
+    EXPECT_EQ(telnet.peek(), NOTHING_WAITING);
+    console.type("k", 50);
+    EXPECT_EQ(telnet.peek_within(100), 'k');
+}
+
+}  // namespace
+}  // namespace moxpeek::testing
