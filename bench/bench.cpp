@@ -372,6 +372,63 @@ void screen_scaling(std::size_t largest) {
                     growth_kb <= file_kb + 4096 ? "met" : "MISSED"});
 }
 
+// ------------------------------------------------- the DOOR32.SYS telnet line
+
+// A DOOR32.SYS host whose caller is on a socket: handed over as a telnet
+// line at descriptor 7, or (the reference) on standard input and output.
+struct Door32Host : SampleHost {
+    Door32Host(bool telnet, const std::string* screen_bytes) : SampleHost(screen_bytes), telnet_(telnet) {
+        const std::string type = telnet ? "2" : "0";
+        const std::string handle = telnet ? "7" : "0";
+        drop_file = dir.write("DOOR32.SYS", type + "\r\n" + handle +
+                                                "\r\n33600\r\nMoxie BBS\r\n1\r\nAda Lovelace\r\n\r\n30\r\n"
+                                                "90\r\n1\r\n1\r\n");
+    }
+    DoorProcess start_door() const {
+        StartOptions options;
+        options.hand_over_fd = telnet_ ? 7 : -1;
+        return DoorProcess(Line::Socket, {drop_file}, dir.path(), {}, options);
+    }
+    bool telnet_;
+};
+
+// Yes to the page's last value, the fastest of `runs`, in ms.
+double door32_page_ms(const Door32Host& host, int runs) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        DoorProcess door = host.start_door();
+        door.wait_for(PROMPT);
+        auto start = Clock::now();
+        door.type("Y");
+        door.wait_for(PAGE_DONE, std::chrono::seconds(60));
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        door.type("k");
+        door.finish(std::chrono::seconds(60));
+    }
+    return median(times);
+}
+
+void telnet_line(int runs, std::size_t screen_size) {
+    Door32Host telnet(true, nullptr), standard(false, nullptr);
+    double t = door32_page_ms(telnet, runs), s = door32_page_ms(standard, runs);
+    rows.push_back({"yes to complete page, DOOR32.SYS telnet line (" + std::to_string(runs) + " runs)",
+                    format("median %.3f ms", t) + format(" (%.2f x)", t / s), "median < 1 ms",
+                    format("same page on standard output: median %.3f ms", s), t < 1 ? "met" : "MISSED"});
+
+    // Every byte 0xFF, so telnet doubles all of them: the worst case.
+    std::string art(screen_size, '\xff');
+    for (std::size_t i = 79; i < art.size(); i += 80) {
+        art[i] = '\n';
+    }
+    Door32Host big_telnet(true, &art), big_standard(false, &art);
+    double bt = door32_page_ms(big_telnet, 3), bs = door32_page_ms(big_standard, 3);
+    double mb = static_cast<double>(screen_size) / 1e6;
+    rows.push_back({"screen file over telnet, every byte doubled",
+                    format("%.1f ms per MB", (bt - t) / mb) + format(" (%.2f x)", (bt - t) / (bs - s)),
+                    "<= 3 x standard output", format("standard output: %.1f ms per MB", (bs - s) / mb),
+                    (bt - t) <= 3 * (bs - s) ? "met" : "MISSED"});
+}
+
 void print_table() {
     std::printf("| figure | measured | target | reference (same run) | |\n|---|---|---|---|---|\n");
     for (const auto& r : rows) {
@@ -391,7 +448,17 @@ int main(int argc, char** argv) {
     declined_run(quick ? 10 : 200);
     yes_to_page(quick ? 5 : 50);
     peak_memory(quick ? 3 : 15);
-    screen_scaling(quick ? (1u << 20) : 10'000'000);
+    telnet_line(quick ? 5 : 50, quick ? (1u << 20) : 10'000'000);
+    if (!quick) {
+        screen_scaling(10'000'000);  // too short a run makes nonsense of the per-MB figures
+    }
+    if (quick) {
+        // Too few rounds to judge a figure by: the run shows the benchmark works.
+        for (auto& r : rows) {
+            r.verdict = "(smoke run)";
+        }
+        std::printf("Smoke run (--short): a few rounds of each figure, not enough to judge them by.\n\n");
+    }
     print_table();
     return 0;
 }

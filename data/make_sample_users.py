@@ -12,7 +12,7 @@ RECORD = 1024
 
 def record(name, city, comment, protocol, security, page_length, conference, mail_waiting,
            forward_user, forward_system, calls, msgs_left, files_down, files_up, speed, msgs_read,
-           kb_down, kb_up, seconds_online):
+           kb_down, kb_up, seconds_left):
     r = bytearray(RECORD)
 
     def text(offset, value):
@@ -40,7 +40,7 @@ def record(name, city, comment, protocol, security, page_length, conference, mai
     struct.pack_into("<H", r, 720, msgs_read)
     struct.pack_into("<I", r, 788, kb_down)
     struct.pack_into("<I", r, 792, kb_up)
-    struct.pack_into("<f", r, 876, seconds_online)
+    struct.pack_into("<f", r, 876, seconds_left)
     return bytes(r)
 
 

@@ -7,6 +7,7 @@ scrolls), lines ended by a bare line feed (the door sends CR LF), and a
 label with a dotted leader ending just before the column where the door
 writes each value. Run it again after changing a label.
 """
+import os
 import sys
 
 ESC = "\x1b"
@@ -27,31 +28,25 @@ TEE_L, TEE_R, THIN = "\xc7", "\xb6", "\xc4"  # double-to-single tees, single lin
 DOT = "\xfa"                                 # small middle dot
 SHADES = "\xb0\xb1\xb2\xdb"                  # light, medium, dark shade, full block
 
-# (row, value column, label) for each value the door writes; the label
-# starts at `start` and its leader runs to two columns before the value.
+# (row, value column, label start, label) for each value the door writes,
+# from the door's own table of places (places.tsv, made by places-table);
+# each label starts at `start` and its leader runs to two columns before
+# the value. Values on the left half of the page have their labels at
+# LEFT, the others at RIGHT.
 LEFT, RIGHT = 4, 41
-LABELS = [
-    (5, 23, LEFT, "System"),
-    (6, 16, LEFT, "Today"),
-    (9, 20, LEFT, "Caller"),
-    (10, 23, LEFT, "Calling from"),
-    (11, 26, LEFT, "Total calls"),
-    (12, 24, LEFT, "Last speed"),
-    (13, 25, LEFT, "Downloaded"),
-    (14, 25, LEFT, "Uploaded"),
-    (15, 28, LEFT, "Time online"),
-    (16, 25, LEFT, "Mail forward"),
-    (17, 22, LEFT, "Msgs read"),
-    (18, 22, LEFT, "Msgs left"),
-    (11, 52, RIGHT, "Protocol"),
-    (12, 52, RIGHT, "Security"),
-    (13, 63, RIGHT, "Page length"),
-    (14, 70, RIGHT, "Last conference"),
-    (15, 63, RIGHT, "Files downloaded"),
-    (16, 63, RIGHT, "Files uploaded"),
-    (17, 59, RIGHT, "Comment"),
-    (18, 61, RIGHT, "Mail waiting"),
-]
+PLACES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "places.tsv")
+
+
+def labels():
+    rows = []
+    with open(PLACES, encoding="ascii") as table:
+        for line in table:
+            if line.startswith("#") or line.startswith("key-wait"):
+                continue
+            _, row, column, _, label = line.rstrip("\n").split("\t")
+            column = int(column)
+            rows.append((int(row), column, LEFT if column < RIGHT else RIGHT, label))
+    return rows
 
 
 class Row:
@@ -97,7 +92,7 @@ def page():
     row(8).put(LEFT, "Your account", TITLE)
     row(8).put(RIGHT, "Your settings and files", TITLE)
 
-    for n, value_column, start, label in LABELS:
+    for n, value_column, start, label in labels():
         colon = value_column - 2
         if start + len(label) >= colon:
             sys.exit(f"label {label!r} does not fit before column {value_column}")

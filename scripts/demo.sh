@@ -9,24 +9,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-need_install() {
-  local missing=()
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
-  ((${#missing[@]} == 0)) && return 0
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "demo: please install these Debian packages first: ${missing[*]}" >&2
-    return 1
-  fi
-  apt-get update -q >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
-}
+. "$root/scripts/packages.sh"
 
 # A build of its own, so the demo never changes the test build's settings.
 build=$root/build-demo
 if [ ! -x "$build/moxpeek" ] || [ ! -x "$build/cp437-view" ]; then
-  need_install cmake make g++
+  need_packages cmake make g++
   cmake -S "$root" -B "$build" -DMOXPEEK_TESTS=OFF >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)" >/dev/null

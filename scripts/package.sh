@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+. scripts/packages.sh
+need_packages cmake make g++ libgtest-dev dpkg-dev lintian ansilove file man-db
 cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DMOXPEEK_TESTS=ON >/dev/null
 cmake --build build-package -j "$(nproc)" >/dev/null
 (cd build-package && cpack -G DEB >/dev/null)

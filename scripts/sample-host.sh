@@ -1,31 +1,36 @@
 #!/usr/bin/env bash
 # Lays out a host installation with the bundled sample data in DIR:
-#   DIR/DOOR.SYS        the drop file (caller 1, gate open, DIR/data/)
-#   DIR/data/USER.LST   three sample callers
+#   DIR/MOXPEEK.DRP     the door's own drop file (caller 1, gate open, DIR/data/)
+#   DIR/data/USER.LST   three sample callers, for that drop file
+#   DIR/DOOR.SYS        the same caller as a DOOR.SYS host describes her
+#   DIR/DOOR32.SYS      ... a DOOR32.SYS host (on standard input and output)
+#   DIR/DORINFO1.DEF    ... a DORINFO host
 #   DIR/MOXPEEK.ANS     the screen file (the default one unless SCREEN is given)
-# Usage: sample-host.sh DIR [SCREEN]
+# Usage: sample-host.sh DIR [SCREEN [USER-NUMBER]]
 set -euo pipefail
 here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
 # Installed, the sample data sits beside this script; in the source tree,
 # in data/.
 data=$here
 [ -r "$data/sample/USER.LST" ] || data=$here/../data
-dir=${1:?usage: sample-host.sh DIR [SCREEN]}
+dir=${1:?usage: sample-host.sh DIR [SCREEN [USER-NUMBER]]}
 screen=${2:-$data/MOXPEEK.ANS}
+user=${3:-1}
 
 mkdir -p "$dir/data"
 dir=$(cd "$dir" && pwd)
 cp "$data/sample/USER.LST" "$dir/data/USER.LST"
+cp "$data/sample/DOOR.SYS" "$data/sample/DOOR32.SYS" "$data/sample/DORINFO1.DEF" "$dir/"
 cp "$screen" "$dir/MOXPEEK.ANS"
 # Lines 1, 14, 18 and 22 are the ones the door reads; the rest are what a
 # host typically writes there.
 lines=(
-  "1"                 # 1  user number
-  "COM0:"             # 2
-  "38400"             # 3
-  "8"                 # 4
-  "1"                 # 5  node
-  "N"                 # 6
+  "$user"             # 1  user number
+  "38400"             # 2
+  "8"                 # 3
+  "1"                 # 4  node
+  "N"                 # 5
+  "Y"                 # 6
   "Y"                 # 7
   "Y"                 # 8
   "Y"                 # 9
@@ -43,4 +48,4 @@ lines=(
   "24"                # 21
   "Moxie BBS"         # 22 system name
 )
-printf '%s\r\n' "${lines[@]}" > "$dir/DOOR.SYS"
+printf '%s\r\n' "${lines[@]}" > "$dir/MOXPEEK.DRP"

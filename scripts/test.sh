@@ -8,20 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake make g++ libgtest-dev strace valgrind clang libclang-rt-14-dev
-          ansilove dpkg-dev lintian file man-db time)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "missing Debian packages: ${missing[*]}; install them or run this as root" >&2
-    exit 1
-  fi
-  apt-get update -q
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+. scripts/packages.sh
+need_packages cmake make g++ libgtest-dev strace valgrind clang ansilove dpkg-dev lintian file man-db time python3
+need_packages "$(clang_runtime_package)"
 
 jobs=$(nproc)
 run_suite() {  # build directory, extra cmake options...

@@ -36,4 +36,27 @@ cmp -s "$work/page.png" "$work/again.png" || fail "the picture is not the render
 "$source_dir/tools/moxpeek-preview" -m -d "$door" -a "$work/marked.ans" -o "$work/marked.png" "$work/TEST.ANS" >/dev/null
 ! cmp -s "$work/page.png" "$work/marked.png" || fail "-m marks nothing"
 [ "$(grep -oaE $'\x1b\\[0;1;37;41m[0-9]+' "$work/marked.ans" | wc -l)" -eq 20 ] || fail "not twenty marks"
+
+# Every sample drop file draws its page; DOOR.SYS carries sixteen of the places.
+for drop in DOOR.SYS DOOR32.SYS DORINFO1.DEF; do
+  "$source_dir/tools/moxpeek-preview" -m -f "$drop" -d "$door" -a "$work/$drop.ans" -o "$work/$drop.png" >/dev/null ||
+    fail "no preview from $drop"
+done
+grep -qaF $'\x1b[9;20HADA LOVELACE #1\x1b[10;23HLONDON, UK\x1b[11;26H212' "$work/DOOR.SYS.ans" || fail "no DOOR.SYS values"
+[ "$(grep -oaE $'\x1b\\[0;1;37;41m[0-9]+' "$work/DOOR.SYS.ans" | wc -l)" -eq 16 ] || fail "DOOR.SYS: not sixteen marks"
+
+# A door that stops before its key wait, and a screen file that is no file,
+# are explained, with the statuses the manual page gives.
+explained() {  # status, words of the message, the preview's arguments...
+  local want=$1 words=$2 status=0
+  shift 2
+  "$source_dir/tools/moxpeek-preview" -o "$work/x.png" "$@" >/dev/null 2>"$work/err" || status=$?
+  [ "$status" -eq "$want" ] || fail "moxpeek-preview $*: status $status, not $want"
+  grep -qF -- "$words" "$work/err" || fail "moxpeek-preview $*: no explanation: $(cat "$work/err")"
+}
+explained 70 "did not reach its key wait" -d /bin/true "$work/TEST.ANS"
+mkdir "$work/dir.ans"
+explained 66 "cannot read the screen file" -d "$door" "$work/dir.ans"
+explained 64 "-f takes" -d "$door" -f NOSUCH.SYS
+
 echo "preview: ${width}x${height}, rendered from the door's output"

@@ -497,6 +497,11 @@ void DoorProcess::type_on_standard_input(std::string_view keys) {
     }
 }
 
+bool wrapped_by(const char* tool) {
+    const char* wrapper = getenv("MOXPEEK_TEST_WRAPPER");
+    return wrapper && std::strstr(wrapper, tool) != nullptr;
+}
+
 struct termios cooked_modes() {
     std::string slave;
     int master = open_pty_master(slave);

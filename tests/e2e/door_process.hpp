@@ -128,6 +128,10 @@ private:
     int wait_status_ = 0;
 };
 
+// True when the doors of this test run start under `tool` (the first word
+// of MOXPEEK_TEST_WRAPPER's command names it).
+bool wrapped_by(const char* tool);
+
 // The terminal modes a fresh pseudo-terminal starts with, for comparison.
 struct termios cooked_modes();
 

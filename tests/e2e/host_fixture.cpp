@@ -56,7 +56,7 @@ void HostInstall::set_drop_file(std::map<int, std::string> lines) {
     for (auto& [n, text] : lines) {
         all[n] = text;
     }
-    drop_file = dir.write("DOOR.SYS", drop_file_text(all));
+    drop_file = dir.write(OWN_DROP_FILE, drop_file_text(all));
 }
 
 void HostInstall::set_users(const std::vector<UserRecord>& records) {

@@ -41,6 +41,9 @@ struct UserRecord {
 // A caller with every field the page shows filled in.
 UserRecord sample_caller();
 
+// The name the tests give the door's own drop file.
+inline constexpr const char* OWN_DROP_FILE = "MOXPEEK.DRP";
+
 // Lines 1 to 22 of a drop file, "L<n>" where not given, ended by CR LF.
 std::string drop_file_text(std::map<int, std::string> lines);
 

@@ -89,6 +89,18 @@ TEST_P(WholeRun, EveryByteOnATerminal) {
 INSTANTIATE_TEST_SUITE_P(OtherHosts, WholeRun, ::testing::ValuesIn(FORMAT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(OtherHosts, TheDoorsOwnFileNamedDoorSysIsStillTheDoorsOwn) {
+    PageInstall install;
+    Finished own = run_with_keys(install, "yx");
+    install.drop_file = install.dir.write(
+        "DOOR.SYS", drop_file_text({{1, "1"}, {14, "1"}, {18, install.data_directory}, {22, "Moxie BBS"}}));
+    Finished named = run_with_keys(install, "yx");
+    EXPECT_EQ(value_at(named.output, "\x1b[9;20H"), "Ada Lovelace #1");
+    EXPECT_EQ(value_at(named.output, "\x1b[5;23H"), "Moxie BBS");
+    EXPECT_EQ(named.output.size(), own.output.size());
+    EXPECT_EQ(named.status, 0);
+}
+
 TEST(OtherHosts, ACallerWithoutAnsiIsTurnedAwaySilently) {
     const struct {
         const char* file;

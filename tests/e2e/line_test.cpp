@@ -169,7 +169,7 @@ TEST(DamagedInput, DropFilesThatAreNotWhatTheyShouldBe) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HostInstall install;
-        install.dir.write("DOOR.SYS", c.drop);
+        install.drop_file = install.dir.write("DOOR.SYS", c.drop);  // named as other hosts name theirs, too
         install.set_screen("");
         DoorProcess door = install.start(Line::Pipes);
         // Whatever the gate decides, the question is asked or the door ends.
@@ -290,7 +290,7 @@ TEST(NothingWritten, NoFileIsOpenedForWriting) {
             EXPECT_EQ(call.find(flag), std::string::npos);
         }
     }
-    EXPECT_EQ(opens_of(calls, "DOOR.SYS"), 2) << "the gate, then the values";
+    EXPECT_EQ(opens_of(calls, OWN_DROP_FILE), 2) << "the gate, then the values";
     EXPECT_EQ(opens_of(calls, "USER.LST"), 1);
     EXPECT_EQ(opens_of(calls, "MOXPEEK.ANS"), 1);
 }
@@ -301,7 +301,7 @@ TEST(NothingWritten, ADeclinedRunReadsOnlyTheDropFile) {
     }
     PageInstall install;
     const auto calls = traced_file_calls(install, false);
-    EXPECT_EQ(opens_of(calls, "DOOR.SYS"), 1);
+    EXPECT_EQ(opens_of(calls, OWN_DROP_FILE), 1);
     EXPECT_EQ(opens_of(calls, "USER.LST"), 0);
     EXPECT_EQ(opens_of(calls, "MOXPEEK.ANS"), 0);
     for (const auto& call : calls) {

@@ -44,6 +44,9 @@ TEST(ClosedAtStart, AClosedInputHasEndedAndAClosedOutputHasGone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.closed == std::vector<int>{2} && wrapped_by("valgrind")) {
+            continue;  // valgrind itself does not start without its standard error
+        }
         StartOptions options;
         options.closed = c.closed;
         DoorProcess door = install.start(Line::Pipes, options);
@@ -59,6 +62,9 @@ TEST(ClosedAtStart, AClosedInputHasEndedAndAClosedOutputHasGone) {
 }
 
 TEST(JobControl, StoppedTheTerminalIsCookedAndContinuedTheDoorGoesOn) {
+    if (wrapped_by("valgrind")) {
+        GTEST_SKIP() << "under valgrind a client's own SIGTSTP does not stop it";
+    }
     PageInstall install;
     StartOptions options;
     options.job_control = true;
@@ -102,6 +108,10 @@ TEST(FatalSignals, TheTerminalGetsItsModesBackAndTheSignalEndsTheDoor) {
     const int signals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
                            SIGPWR,  SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGALRM};
     for (int sig : signals) {
+        const bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+        if (fault && wrapped_by("valgrind")) {
+            continue;  // valgrind takes a fault signal sent by kill for its own
+        }
         for (bool in_key_wait : {false, true}) {
             SCOPED_TRACE(std::string(strsignal(sig)) + (in_key_wait ? " in the key wait" : " at the question"));
             DoorProcess door = install.start(Line::Terminal);

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes through the whole door on the fake platform: the
 // input is split at "MOX|" into a drop file, a user file, a screen file and
-// the caller's keys. Any crash, sanitizer report or leak is a finding.
+// the caller's keys; a drop file starting "32|" or "DI|" is a DOOR32.SYS or
+// a DORINFO1.DEF, any other a DOOR.SYS (of either kind). Any crash, sanitizer report or leak is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,13 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FakeDos dos(log);
     console.type(parts[3]);
     console.input_ends = true;  // no caller waits for ever
-    files.files["DOOR.SYS"] = std::string(parts[0]);
+    const char* drop_name = "DOOR.SYS";
+    if (parts[0].substr(0, 3) == "32|" || parts[0].substr(0, 3) == "DI|") {
+        drop_name = parts[0][0] == '3' ? "DOOR32.SYS" : "DORINFO1.DEF";
+        parts[0].remove_prefix(3);
+    }
+    files.files[drop_name] = std::string(parts[0]);
     // Wherever the drop file's line 18 points, the user file is there.
     files.anywhere["USER.LST"] = std::string(parts[1]);
     files.files["MOXPEEK.ANS"] = std::string(parts[2]);
     begin_run({&console, &clock, &files, &dos});
 
-    const char* argv[] = {"moxpeek", "DOOR.SYS"};
+    const char* argv[] = {"moxpeek", drop_name};
     run_door(2, argv);
     finish_output();
     install_platform({});

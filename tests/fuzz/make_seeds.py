@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the fuzzer's seed corpus: drop file, user file, screen file and
-keys, joined by "MOX|"."""
+keys, joined by "MOX|". A drop file that starts with "32|" or "DI|" is
+named DOOR32.SYS or DORINFO1.DEF; any other is DOOR.SYS."""
 import os
 import sys
 
@@ -31,6 +32,14 @@ seeds = {
     "long-lines": [drop({1: "9" * 90, 18: "d" * 130}), users[:1500], b"\r\n" * 50, b"\x1b[Ay\x03"],
     "break": [drop({}), users, b"", b"y\x03"],
 }
+with open(os.path.join(root, "data", "sample", "DOOR.SYS"), "rb") as f:
+    seeds["door-sys"] = [f.read(), b"", screen, b"yk"]
+with open(os.path.join(root, "data", "sample", "DOOR32.SYS"), "rb") as f:
+    door32 = f.read()
+seeds["door32-sys"] = [b"32|" + door32, b"", screen, b"yk"]
+seeds["door32-sys-telnet"] = [b"32|" + door32.replace(b"0\r\n0\r\n", b"2\r\n5\r\n", 1), b"", screen, b"y"]
+with open(os.path.join(root, "data", "sample", "DORINFO1.DEF"), "rb") as f:
+    seeds["dorinfo"] = [b"DI|" + f.read(), b"", screen, b"yk"]
 for name, parts in seeds.items():
     with open(os.path.join(out, name), "wb") as f:
         f.write(b"MOX|".join(parts))

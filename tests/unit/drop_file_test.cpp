@@ -14,7 +14,7 @@
 namespace moxpeek::testing {
 namespace {
 
-constexpr const char* PATH = "/bbs/DOOR.SYS";
+constexpr const char* PATH = "/bbs/MOXPEEK.DRP";
 
 // Lines 1 to `count`, each "L<n>" unless given, each ended by `end`; the
 // last one without it when `last_ended` is false.
@@ -67,13 +67,13 @@ TEST_F(DropFileTest, GateOnLineFourteen) {
 
 TEST_F(DropFileTest, UnopenableFileEndsTheRunAtTheGate) {
     try {
-        check_drop_file("/nowhere/DOOR.SYS");
+        check_drop_file("/nowhere/MOXPEEK.DRP");
         FAIL() << "the run went on";
     } catch (const ProgramExit& exit) {
         EXPECT_EQ(exit.status, EXIT_NO_DATA);
     }
-    EXPECT_EQ(console.output, "\r\n## Error:  unable to read data from /nowhere/DOOR.SYS. \r\n");
-    EXPECT_FALSE(read_drop_file("/nowhere/DOOR.SYS"));
+    EXPECT_EQ(console.output, "\r\n## Error:  unable to read data from /nowhere/MOXPEEK.DRP. \r\n");
+    EXPECT_FALSE(read_drop_file("/nowhere/MOXPEEK.DRP"));
 }
 
 struct ValuesCase {

@@ -11,7 +11,7 @@ namespace {
 class RunSequenceTest : public FakePlatformTest {
 protected:
     int run() {
-        const char* argv[] = {"moxpeek", "/bbs/DOOR.SYS"};
+        const char* argv[] = {"moxpeek", "/bbs/MOXPEEK.DRP"};
         return run_door(2, argv);
     }
     void SetUp() override {
@@ -20,7 +20,7 @@ protected:
         for (int n = 1; n <= 22; ++n) {
             drop += n == 18 ? "/bbs/data/\r\n" : "1\r\n";
         }
-        files.files["/bbs/DOOR.SYS"] = drop;
+        files.files["/bbs/MOXPEEK.DRP"] = drop;
         files.files["/bbs/data/USER.LST"] = std::string(2048, '\0');
         files.files["MOXPEEK.ANS"] = "art";
     }
@@ -29,14 +29,14 @@ protected:
 TEST_F(RunSequenceTest, DeclinedRunReadsOnlyTheGate) {
     console.type("n");
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(files.opened, std::vector<std::string>{"/bbs/DOOR.SYS"});
+    EXPECT_EQ(files.opened, std::vector<std::string>{"/bbs/MOXPEEK.DRP"});
 }
 
 TEST_F(RunSequenceTest, ShownPageReadsEachFileOnceInOrder) {
     console.type("yk");
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(files.opened,
-              (std::vector<std::string>{"/bbs/DOOR.SYS", "/bbs/DOOR.SYS", "/bbs/data/USER.LST", "MOXPEEK.ANS"}));
+              (std::vector<std::string>{"/bbs/MOXPEEK.DRP", "/bbs/MOXPEEK.DRP", "/bbs/data/USER.LST", "MOXPEEK.ANS"}));
     EXPECT_EQ(console.output.substr(console.output.size() - 13), "\x1b[0;0;40m\x1b[2J");
 }
 
