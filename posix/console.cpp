@@ -1,6 +1,8 @@
 #include <errno.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,6 +100,7 @@ void PosixConsole::write_out(std::string_view bytes) {
         }
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
+            wrote_ = true;
             continue;
         }
         if (n < 0 && errno == EINTR) {
@@ -112,6 +115,7 @@ void PosixConsole::write_out(std::string_view bytes) {
             continue;
         }
         // EPIPE, EIO, ECONNRESET and the like: nobody is there to read.
+        gone_ = true;
         end_program(EXIT_HANGUP);
     }
 }
@@ -144,6 +148,20 @@ void PosixConsole::fetch(int timeout_ms) {
         } else {
             input_ended_ = true;  // end of a pipe or socket, or an error that ends it
         }
+    }
+}
+
+void PosixConsole::linger() {
+    if (!wrote_ || gone_ || output_fd_ < 0 || !isatty(output_fd_)) {
+        return;
+    }
+    struct pollfd line = {output_fd_, POLLOUT, 0};
+    if (poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        return;  // hung up: nobody to wait for
+    }
+    tcdrain(output_fd_);
+    struct timespec pause = {0, static_cast<long>(LINGER_MS) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
 }
 

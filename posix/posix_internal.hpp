@@ -20,6 +20,13 @@ public:
     int peek() override;
     int peek_within(unsigned ms) override;
 
+    // At the end of a run on a terminal line, waits a moment after the
+    // door's last output: some hosts (telnet daemons among them) stop
+    // reading the terminal as soon as the door has exited, and the last
+    // bytes would never reach the caller. Never on a file, a pipe or a
+    // socket, nor on a line that has hung up or was never written to.
+    void linger();
+
 private:
     // Fills the one-byte look-ahead if a byte is there within `timeout_ms`
     // (-1 waits for ever); notes the end of input.
@@ -36,7 +43,12 @@ private:
     int lookahead_ = NOTHING_WAITING;
     bool input_ended_ = false;
     bool modes_entered_ = false;
+    bool wrote_ = false;  // something reached the line
+    bool gone_ = false;   // the line hung up, or its reader went away
 };
+
+// How long a terminal line is given for the door's last bytes.
+inline constexpr unsigned LINGER_MS = 100;
 
 class PosixClock final : public Clock {
 public:

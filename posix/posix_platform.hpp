@@ -30,6 +30,7 @@ private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
     Platform platform_;
+    bool restored_ = false;
 };
 
 }  // namespace moxpeek::posix

@@ -59,6 +59,8 @@ public:
         return handed_.get();
     }
 
+    PosixConsole* handed() { return handed_.get(); }
+
 private:
     std::unique_ptr<PosixConsole> handed_;
 };
@@ -92,6 +94,13 @@ Session::~Session() {
 }
 
 void Session::restore() {
+    if (!restored_) {
+        restored_ = true;
+        parts_->console.linger();
+        if (PosixConsole* handed = parts_->lines.handed()) {
+            handed->linger();
+        }
+    }
     restore_line_modes();
     restore_signal_handling();
 }

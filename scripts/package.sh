@@ -1,18 +1,48 @@
 #!/usr/bin/env bash
-# Builds the Debian package in build-package/, then checks it: lintian must
-# report no errors, and the unpacked package must run a whole door session
-# and draw a preview.
+# Builds the Debian package, then checks it: lintian must report no
+# errors, and the unpacked package must run a whole door session (under
+# qemu-user for another machine's package) and draw a preview.
+#   scripts/package.sh          amd64 (this machine), in build-package/
+#   scripts/package.sh arm64    or armhf, cross-built, in build-package-ARCH/
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
+arch=${1:-$(dpkg --print-architecture)}
 . scripts/packages.sh
 need_packages cmake make g++ libgtest-dev dpkg-dev lintian ansilove file man-db
-cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DMOXPEEK_TESTS=ON >/dev/null
-cmake --build build-package -j "$(nproc)" >/dev/null
-(cd build-package && cpack -G DEB >/dev/null)
-deb=$(ls build-package/moxpeek_*.deb)
+
+options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DMOXPEEK_TESTS=ON -DMOXPEEK_SANITIZE=OFF
+         -DMOXPEEK_FUZZ=OFF -DMOXPEEK_BENCH=OFF)
+wrapper=
+if [ "$arch" = "$(dpkg --print-architecture)" ]; then
+  dir=build-package
+  objdump=objdump
+else
+  case $arch in
+    arm64) triple=aarch64-linux-gnu qemu=qemu-aarch64 ;;
+    armhf) triple=arm-linux-gnueabihf qemu=qemu-arm ;;
+    s390x) triple=s390x-linux-gnu qemu=qemu-s390x ;;
+    *) echo "package.sh: cannot build for $arch" >&2; exit 64 ;;
+  esac
+  need_packages "g++-$triple" qemu-user
+  dir=build-package-$arch
+  objdump=$triple-objdump
+  wrapper="$qemu -L /usr/$triple"
+  options+=(-DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$arch.cmake" -DMOXPEEK_GTEST_SOURCE=/usr/src/googletest)
+fi
+cmake -S . -B "$dir" "${options[@]}" >/dev/null
+cmake --build "$dir" -j "$(nproc)" >/dev/null
+if [ -n "$wrapper" ]; then
+  # The C library versions the binaries need: the newest symbol version
+  # they take from it.
+  glibc=$("$objdump" -T "$dir/moxpeek" "$dir/cp437-view" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' |
+          sort -V | tail -n 1)
+  cmake -S . -B "$dir" "${options[@]}" -DMOXPEEK_DEBIAN_DEPENDS="libc6 (>= $glibc)" >/dev/null
+fi
+rm -f "$dir"/moxpeek_*.deb
+(cd "$dir" && cpack -G DEB >/dev/null)
+deb=$(ls "$dir"/moxpeek_*.deb)
 echo "package: $deb"
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb"
 
 echo "== lintian"
 lintian --fail-on error --info "$deb"
@@ -21,11 +51,15 @@ echo "== the unpacked package"
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
-MOXPEEK_TEST_BINARY="$unpacked/usr/bin/moxpeek" build-package/tests/e2e_tests \
-  --gtest_filter='Lines/PageTest.WholeRunForAFullRecord/terminal:Question.AnswerKeys' --gtest_brief=1
-"$unpacked/usr/bin/moxpeek-preview" -o "$unpacked/preview.png"
-file "$unpacked/preview.png"
-for page in moxpeek moxpeek-preview; do
+MOXPEEK_TEST_WRAPPER="$wrapper" MOXPEEK_TEST_BINARY="$unpacked/usr/bin/moxpeek" \
+  ${wrapper:+$wrapper} "$dir/tests/e2e_tests" \
+  --gtest_filter='Lines/PageTest.WholeRunForAFullRecord/terminal:Question.AnswerKeys:OtherHosts/WholeRun.*/door_sys' \
+  --gtest_brief=1
+if [ -z "$wrapper" ]; then
+  "$unpacked/usr/bin/moxpeek-preview" -o "$unpacked/preview.png"
+  file "$unpacked/preview.png"
+fi
+for page in moxpeek moxpeek-preview cp437-view; do
   warnings=$(man --warnings -l "$unpacked/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   if [ -n "$warnings" ]; then
     echo "man -l $page.1.gz warns: $warnings" >&2

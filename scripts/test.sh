@@ -1,42 +1,71 @@
 #!/usr/bin/env bash
-# Builds the door and runs every test: a plain build, the same tests again
-# under valgrind's memcheck, a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a short run of the fuzzer, the Debian package
-# with lintian and a session of its unpacked door, and a short run of the
-# benchmark (which never fails on a figure). Run as root on a fresh Debian
-# machine, it first installs the Debian packages it needs.
-set -euo pipefail
+# Builds the door and runs every test: a plain build (warnings are errors),
+# the same tests again under valgrind's memcheck, a build under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the suite built with
+# clang++, the formatting check, the suite cross-built for s390x (big-
+# endian) and armhf (32-bit ARM) and run under qemu-user, a short run of
+# the fuzzer, the Debian package with lintian and a session of its
+# unpacked door, the door behind a real telnet daemon, and a short run of
+# the benchmark (which never fails on a figure). Run as root on a fresh
+# Debian machine, it first installs the Debian packages it needs. It ends
+# with one line: which phases passed and which failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
 . scripts/packages.sh
-need_packages cmake make g++ libgtest-dev strace valgrind clang ansilove dpkg-dev lintian file man-db time python3
-need_packages "$(clang_runtime_package)"
+need_packages cmake make g++ libgtest-dev strace valgrind clang clang-format ansilove dpkg-dev lintian file \
+  man-db time python3 || exit 1
+need_packages "$(clang_runtime_package)" || exit 1
 
 jobs=$(nproc)
-run_suite() {  # build directory, extra cmake options...
-  local dir=$1
+passed=()
+failed=()
+phase() {  # name, command...
+  local name=$1
   shift
-  cmake -S . -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+  echo "== $name"
+  if "$@"; then passed+=("$name"); else failed+=("$name"); echo "== $name FAILED" >&2; fi
 }
 
-echo "== plain build"
-run_suite build -DMOXPEEK_TESTS=ON
-echo "== valgrind memcheck (unit tests, and every door the end-to-end tests start)"
-memcheck="valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect -q"
-$memcheck build/tests/unit_tests --gtest_brief=1
-$memcheck build/tests/posix_tests --gtest_brief=1
-(cd build && MOXPEEK_TEST_WRAPPER="$memcheck" ctest --output-on-failure -j "$jobs" -L e2e)
+# Every build directory is configured with all of its options, so nothing
+# cached by one phase leaks into another.
+suite() {  # build directory, compiler, sanitize
+  local dir=$1 compiler=$2 sanitize=$3
+  cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOXPEEK_TESTS=ON \
+    -DMOXPEEK_SANITIZE="$sanitize" -DMOXPEEK_FUZZ=OFF -DMOXPEEK_BENCH=OFF -DMOXPEEK_WERROR=ON >/dev/null &&
+    cmake --build "$dir" -j "$jobs" &&
+    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
+}
 
-echo "== sanitizer build"
-run_suite build-sanitize -DMOXPEEK_TESTS=ON -DMOXPEEK_SANITIZE=ON
+memcheck() {
+  local valgrind="valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect -q"
+  $valgrind build/tests/unit_tests --gtest_brief=1 &&
+    $valgrind build/tests/posix_tests --gtest_brief=1 &&
+    (cd build && MOXPEEK_TEST_WRAPPER="$valgrind" ctest --output-on-failure -j "$jobs" --timeout 600 -L e2e)
+}
 
-echo "== fuzzing, ${MOXPEEK_FUZZ_SECONDS:-60} s"
-scripts/fuzz.sh "${MOXPEEK_FUZZ_SECONDS:-60}"
+formatting() {
+  local files
+  files=$(git ls-files '*.cpp' '*.hpp')
+  # shellcheck disable=SC2086
+  clang-format --dry-run --Werror $files
+}
 
-echo "== Debian package"
-scripts/package.sh
+phase "plain build" suite build g++ OFF
+phase "valgrind memcheck" memcheck
+phase "sanitizer build" suite build-sanitize g++ ON
+phase "clang++ build" suite build-clang clang++ OFF
+phase "formatting" formatting
+phase "s390x under qemu" scripts/cross-test.sh s390x
+phase "armhf under qemu" scripts/cross-test.sh armhf
+phase "fuzzing, ${MOXPEEK_FUZZ_SECONDS:-60} s" scripts/fuzz.sh "${MOXPEEK_FUZZ_SECONDS:-60}"
+phase "Debian package" scripts/package.sh
+phase "behind a telnet daemon" scripts/telnetd-test.sh
+phase "benchmark, smoke run" scripts/bench.sh --short
 
-echo "== benchmark, short run"
-scripts/bench.sh --short
+echo
+if ((${#failed[@]})); then
+  echo "moxPeek tests: FAILED: ${failed[*]}; passed: ${passed[*]}"
+  exit 1
+fi
+echo "moxPeek tests: all ${#passed[@]} phases passed (${passed[*]})"

@@ -4,6 +4,7 @@
 // control bytes pass unchanged; only the bytes 0x80 to 0xFF are translated.
 //
 //   cp437-view PROGRAM [ARGS...]
+//   cp437-view telnet HOST PORT      (a door behind a telnet daemon)
 //
 // Exits with the program's exit status.
 #include <errno.h>
@@ -94,7 +95,9 @@ int main(int argc, char** argv) {
 
     bool input_open = true;
     for (;;) {
-        struct pollfd fds[2] = {{master, POLLIN, 0}, {STDIN_FILENO, static_cast<short>(input_open ? POLLIN : 0), 0}};
+        // An input that has ended is left out of the poll altogether: a
+        // closed pipe would report its hang-up for ever.
+        struct pollfd fds[2] = {{master, POLLIN, 0}, {input_open ? STDIN_FILENO : -1, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) {
                 continue;

@@ -109,8 +109,10 @@ DoorProcess::DoorProcess(Line line, std::vector<std::string> args, const std::st
                          std::vector<std::string> wrapper, StartOptions options)
     : line_(line) {
     // MOXPEEK_TEST_WRAPPER puts every door of a test run under a tool
-    // (valgrind, for one); its words are split at blanks.
-    if (const char* outer = getenv("MOXPEEK_TEST_WRAPPER"); wrapper.empty() && outer && *outer) {
+    // (valgrind, or an emulator for another machine's build); its words are
+    // split at blanks. A test's own wrapper (a tracer, a redirection) runs
+    // in front of it, so the door itself is always run as the run says.
+    if (const char* outer = getenv("MOXPEEK_TEST_WRAPPER"); outer && *outer) {
         std::string words = outer;
         for (std::size_t at = 0; at < words.size();) {
             std::size_t end = words.find(' ', at);

@@ -70,7 +70,7 @@ class DoorProcess {
 public:
     // Starts the door with `args` (after the program name) in `directory`.
     // `wrapper` runs in front of the door (a tracer, say), its arguments
-    // first.
+    // first, and in front of MOXPEEK_TEST_WRAPPER's tool when there is one.
     DoorProcess(Line line, std::vector<std::string> args, const std::string& directory,
                 std::vector<std::string> wrapper = {}, StartOptions options = {});
     // Starts `command` instead of the door, on the same kind of line.

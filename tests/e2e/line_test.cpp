@@ -281,6 +281,9 @@ TEST(NothingWritten, NoFileIsOpenedForWriting) {
     if (system("command -v strace >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "strace is not installed";
     }
+    if (wrapped_by("valgrind")) {
+        GTEST_SKIP() << "valgrind writes files of its own, which the trace would count";
+    }
     PageInstall install;
     const auto calls = traced_file_calls(install, true);
     for (const auto& call : calls) {
@@ -298,6 +301,9 @@ TEST(NothingWritten, NoFileIsOpenedForWriting) {
 TEST(NothingWritten, ADeclinedRunReadsOnlyTheDropFile) {
     if (system("command -v strace >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "strace is not installed";
+    }
+    if (wrapped_by("valgrind")) {
+        GTEST_SKIP() << "valgrind writes files of its own, which the trace would count";
     }
     PageInstall install;
     const auto calls = traced_file_calls(install, false);

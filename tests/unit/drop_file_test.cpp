@@ -22,7 +22,12 @@ std::string drop_file(std::map<int, std::string> lines, int count = 22, const ch
                       bool last_ended = true) {
     std::string text;
     for (int n = 1; n <= count; ++n) {
-        text += lines.count(n) ? lines[n] : "L" + std::to_string(n);
+        if (lines.count(n)) {
+            text += lines[n];
+        } else {
+            text += 'L';
+            text += std::to_string(n);
+        }
         if (n < count || last_ended) {
             text += end;
         }

@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""The door behind a real telnet daemon, called by a client that speaks telnet.
+
+Debian's inetutils telnetd runs on a loopback port (this script accepts the
+connections and starts one telnetd for each, as inetd does), with -h -E
+ENTRY so that no login runs: ENTRY lays out nothing itself, it runs the door
+on the sample host's DOOR.SYS the way the README's door entry does and notes
+its exit status. The client answers the daemon's negotiation as a plain
+telnet client does, calls the door again and again, and checks that the
+whole page and the final colour reset and clear arrive every time; then it
+hangs up in the middle of the animation and checks the door ended with 129
+within a second.
+
+    telnetd_test.py DOOR SOURCE_DIR [CALLS]
+"""
+import os
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+ECHO, SGA = 1, 3
+
+PROMPT = (b"\r\n\x1b[0;34m\xdc\xb1 \x1b[0;1;34mmoxPeek\x1b[0;1;33m:\x1b[0;34m\xb0 \x1b[0;1mWould you like to view "
+          b"your statistics? \x1b[0;34m\xb0\x1b[0;1;33m(\x1b[0;1mY\x1b[0;1;33m/\x1b[0;1mn\x1b[0;1;33m): ")
+PASS_START = b"\x1b[1;34;40mPRESS A KEY"
+KEY_WAIT_END = b"\x1b[0;0;40m\x1b[2J"
+
+
+class Client:
+    """A telnet client: agrees to the server's echo and suppress-go-ahead,
+    refuses every other option, and keeps what the door sent."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=10)
+        self.data = bytearray()
+        self.state = "data"
+        self.after_cr = False
+        self.closed = False
+
+    def _reply(self, verb, option):
+        self.sock.sendall(bytes([IAC, verb, option]))
+
+    def _feed(self, chunk):
+        for b in chunk:
+            if self.state == "data":
+                if b == IAC:
+                    self.state = "iac"
+                elif self.after_cr and b in (0, 10):
+                    self.after_cr = False
+                    if b == 10:
+                        self.data.append(10)
+                else:
+                    self.after_cr = b == 13
+                    self.data.append(b)
+            elif self.state == "iac":
+                if b == IAC:
+                    self.data.append(IAC)
+                    self.state = "data"
+                elif b in (WILL, WONT, DO, DONT):
+                    self.verb = b
+                    self.state = "option"
+                elif b == SB:
+                    self.state = "sb"
+                else:
+                    self.state = "data"
+            elif self.state == "option":
+                if self.verb == WILL:
+                    self._reply(DO if b in (ECHO, SGA) else DONT, b)
+                elif self.verb == DO:
+                    self._reply(WONT, b)
+                self.state = "data"
+            elif self.state == "sb":
+                if b == IAC:
+                    self.state = "sb-iac"
+            elif self.state == "sb-iac":
+                self.state = "data" if b == SE else "sb"
+
+    def wait_for(self, marker, limit=10.0):
+        deadline = time.monotonic() + limit
+        while marker not in self.data and not self.closed:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return False
+            self.sock.settimeout(left)
+            try:
+                chunk = self.sock.recv(65536)
+            except socket.timeout:
+                return False
+            if not chunk:
+                self.closed = True
+            self._feed(chunk)
+        return marker in self.data
+
+    def read_to_end(self, limit=10.0):
+        self.wait_for(b"\x00never\x00", limit)
+
+    def type(self, keys):
+        self.sock.sendall(keys)
+
+
+
+def main():
+    door, source = sys.argv[1], sys.argv[2]
+    calls = int(sys.argv[3]) if len(sys.argv) > 3 else 20
+    work = tempfile.mkdtemp(prefix="moxpeek-telnetd-")
+    host = os.path.join(work, "host")
+    subprocess.run(["bash", os.path.join(source, "scripts", "sample-host.sh"), host], check=True)
+    with open(os.path.join(source, "data", "MOXPEEK.ANS"), "rb") as f:
+        screen = f.read().replace(b"\n", b"\r\n")
+    statuses = os.path.join(work, "statuses")
+    entry = os.path.join(work, "entry")
+    # The README's door entry for such hosts: the door without exec, then a
+    # moment before the entry ends. A trap, not an ignore, keeps SIGHUP's
+    # default for the door itself and lets the entry note the status.
+    # With "exec", the daemon sees the door's own exit (the entry of hosts
+    # that run a door as their last step), which shows how far the door's
+    # own linger carries its last bytes.
+    run = f"exec {door} {host}/DOOR.SYS" if os.environ.get("MOXPEEK_ENTRY_EXEC") else f"""{door} {host}/DOOR.SYS
+status=$?
+echo "$status $(date +%s.%N)" >> {statuses}
+sleep 1"""
+    with open(entry, "w") as f:
+        f.write(f"""#!/bin/bash
+trap 'true' HUP
+cd {host} && {run}
+""")
+    os.chmod(entry, 0o755)
+
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+    port = listener.getsockname()[1]
+    server = os.fork()
+    if server == 0:
+        signal.signal(signal.SIGCHLD, signal.SIG_IGN)  # no zombies
+        while True:
+            conn, _ = listener.accept()
+            if os.fork() == 0:
+                for fd in (0, 1, 2):
+                    os.dup2(conn.fileno(), fd)
+                os.execv("/usr/sbin/telnetd", ["telnetd", "-h", "-E", entry])
+            conn.close()
+    listener.close()
+
+    failures = []
+    try:
+        whole = 0
+        for n in range(calls):
+            c = Client(port)
+            ok = c.wait_for(PROMPT)
+            c.type(b"y")
+            ok = ok and c.wait_for(PASS_START)
+            c.type(b"k")
+            c.read_to_end()
+            # Not in binary mode, telnetd sends the door's CR LF as CR NUL CR
+            # LF, which a terminal shows as the door meant: as CR LF.
+            out = bytes(c.data).replace(b"\r\r\n", b"\r\n")
+            page = out.find(b"\x1b[2J" + screen)
+            good = (ok and out.find(PROMPT) >= 0 and page >= 0 and b"\x1b[9;20HADA LOVELACE #1" in out
+                    and out.endswith(KEY_WAIT_END))
+            whole += good
+            if not good:
+                failures.append(f"call {n + 1}: the page or its end did not arrive whole; last bytes {out[-40:]!r}")
+        print(f"telnetd: {whole} of {calls} calls received the whole page and the final clear")
+
+        # A caller who hangs up in the middle of the animation (the entry
+        # notes the door's status only when it does not exec the door).
+        if os.environ.get("MOXPEEK_ENTRY_EXEC"):
+            return 1 if failures else 0
+        open(statuses, "w").close()
+        c = Client(port)
+        c.wait_for(PROMPT)
+        c.type(b"y")
+        c.wait_for(PASS_START)
+        time.sleep(0.3)
+        gone = time.time()
+        c.sock.close()
+        deadline = time.monotonic() + 5
+        line = ""
+        while time.monotonic() < deadline and not line:
+            with open(statuses) as f:
+                line = f.read().strip()
+            time.sleep(0.05)
+        if not line:
+            failures.append("hang-up: the door did not end")
+        else:
+            status, ended = line.split()
+            took = float(ended) - gone
+            print(f"telnetd: hung up mid-animation: status {status} after {took:.2f} s")
+            if status != "129" or took > 1.0:
+                failures.append(f"hang-up: status {status} after {took:.2f} s, not 129 within a second")
+    finally:
+        os.kill(server, signal.SIGKILL)
+        subprocess.run(["rm", "-rf", work])
+    for f in failures:
+        print("FAIL: " + f, file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
