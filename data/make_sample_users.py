@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes sample/USER.LST: three callers for the demo and the preview.
+"""Writes sample/USER.LST: four callers for the demo and the preview.
 
 Records are 1,024 bytes, numbers little-endian, texts NUL-terminated, at
-the offsets the door reads. Record 1 is the demo's caller.
+the offsets the door reads. Record 1 is the demo's caller; record 3 has the widest values.
 """
 import struct
 import sys
@@ -51,6 +51,12 @@ CALLERS = [
            0, 0, 212, (10, 20, 30), 48, 5, 33600, 17, 15360, 2048, 5400.0),
     record("CHARLES BABBAGE", "MARYLEBONE", "Away; see Ada", "Y", 20, 24, 1, 0,
            1, 7, 88, (4, 2, 1), 12, 0, 14400, 96, 3100, 0, 2250.0),
+    # The widest values a designer should leave room for: a 30-character
+    # name and city, a 39-character comment, the largest numbers of each
+    # width (the messages-left total stays at 16 bits) and 65,535 minutes.
+    record("W" * 30, "C" * 30, "M" * 39, "P", 255, 255, 255, 255,
+           65535, 65535, 65535, (65535, 0, 0), 65535, 65535, 65535, 65535,
+           4294967295, 4294967295, 3932100.0),
 ]
 
 

@@ -118,7 +118,7 @@ void show_usage() {
     put_text("\n\nmoxPeek v1.1 \n");
     put_text("A door that shows callers their own statistics. \n");
     put_text("Written for DOS bulletin-board hosts; this build runs on POSIX systems. \n");
-    put_text("Free to use and to share. \n");
+    put_text("On a POSIX host: moxpeek DROPFILE, run in the directory of MOXPEEK.ANS. \n");
     put_text(std::string("Compiled under ") + MOXPEEK_TOOLCHAIN + " on " + BUILD_DATE + " \n");
     put_text("Syntax as a logon event or chain is: \n");
     put_text("    MOXPEEK %1 \n");

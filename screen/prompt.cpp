@@ -36,11 +36,12 @@ void sweep_text(std::string_view text) {
         release_time_slice();
         delay(SWEEP_DELAY_MS);
         for (char bar : SPINNER) {
-            // The bar and the step back leave together: one write, one packet.
-            begin_frame();
-            put_char(bar);
-            cursor_left(1);
-            end_frame();
+            {
+                // The bar and the step back leave together: one write, one packet.
+                Frame frame;
+                put_char(bar);
+                cursor_left(1);
+            }
             delay(SWEEP_DELAY_MS);
         }
         put_char(letter);
@@ -52,13 +53,12 @@ void wait_for_key() {
     const int length = static_cast<int>(KEY_WAIT_TEXT.size());
     while (!key_waiting()) {
         // Everything up to the first pause of the pass leaves in one write.
-        begin_frame();
+        Frame pass;
         put_text(COLOR_VALUES);
         put_text(KEY_WAIT_TEXT);
         cursor_left(length);
         sweep_text(KEY_WAIT_TEXT);
         cursor_left(length);
-        end_frame();
     }
     read_key();
     put_text(COLOR_RESET);

@@ -231,7 +231,7 @@ void show_statistics() {
     }
 
     // The page's values leave together, in one write.
-    begin_frame();
+    Frame frame;
     put_text(COLOR_VALUES);
     for (std::size_t p = 0; p < PLACE_COUNT; ++p) {
         if (values[p]) {
@@ -240,7 +240,6 @@ void show_statistics() {
         }
     }
     goto_xy(KEY_WAIT_COLUMN, KEY_WAIT_ROW);
-    end_frame();
 }
 
 }  // namespace moxpeek

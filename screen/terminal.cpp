@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -93,12 +94,14 @@ void cursor_left(int n) {
     emit_sequence(n, -1, 'D');
 }
 
-void begin_frame() {
+Frame::Frame() {
     ++frame_depth;
 }
 
-void end_frame() {
-    if (frame_depth > 0 && --frame_depth == 0) {
+Frame::~Frame() {
+    // Only closes it: a frame ended by an exception leaves its bytes for
+    // finish_output, since sending them could throw in turn.
+    if (frame_depth > 0 && --frame_depth == 0 && std::uncaught_exceptions() == 0) {
         send_held();
     }
 }

@@ -1,7 +1,7 @@
 // The terminal channel: every byte to the caller and every key from them.
 //
 // Output is DOS text: each line feed leaves as CR LF, every other byte
-// unchanged. Writes go out at once, except inside a frame (see begin_frame),
+// unchanged. Writes go out at once, except inside a frame (see Frame),
 // whose bytes leave together no later than the next pause, key test or key
 // read, so the caller never waits on bytes the door has already written.
 #pragma once
@@ -32,10 +32,16 @@ void put_error(std::string_view text);
 void goto_xy(int column, int row);
 void cursor_left(int n);
 
-// Output written between begin_frame and the matching end_frame leaves in
-// one write: at the next pause or key wait, or at end_frame. Frames nest.
-void begin_frame();
-void end_frame();
+// Output written while a Frame lives leaves in one write: at the next
+// pause or key wait, or when the frame ends. Frames nest; a frame left by
+// an exception ends all the same.
+class Frame {
+public:
+    Frame();
+    ~Frame();
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+};
 // Ends the output of a run: closes any open frame and hands over
 // everything written so far.
 void finish_output();

@@ -4,8 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DMOXPEEK_FUZZ=ON -DMOXPEEK_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target door_fuzzer >/dev/null
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOXPEEK_FUZZ=ON -DMOXPEEK_SANITIZE=OFF \
+  -DMOXPEEK_TESTS=OFF -DMOXPEEK_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "$(nproc)" --target door_fuzzer
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0

@@ -71,6 +71,10 @@ const char* line_name(Line line) {
     return "?";
 }
 
+void PrintTo(Line line, std::ostream* out) {
+    *out << line_name(line);
+}
+
 // ---------------------------------------------------------------- scratch dir
 
 ScratchDir::ScratchDir() {

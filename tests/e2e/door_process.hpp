@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ struct StartOptions {
 };
 
 const char* line_name(Line line);
+// For test names and messages: the line's name.
+void PrintTo(Line line, std::ostream* out);
 
 // A scratch directory that holds a host's files for one test.
 class ScratchDir {

@@ -26,6 +26,35 @@ std::string date_written(const std::string& output, time_t before, time_t after)
     return "";
 }
 
+std::string escaped(std::string_view bytes) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            text += static_cast<char>(c);
+        } else {
+            text += "\\x";
+            text += hex[c >> 4];
+            text += hex[c & 15];
+        }
+    }
+    return text;
+}
+
+::testing::AssertionResult arrived(DoorProcess& door, std::string_view marker, std::chrono::milliseconds limit,
+                                   int count) {
+    if (door.wait_for(marker, limit, count)) {
+        return ::testing::AssertionSuccess();
+    }
+    const std::string& got = door.output();
+    const std::size_t tail = 400;
+    return ::testing::AssertionFailure() << "expected \"" << escaped(marker) << "\"" << (count > 1 ? " " : "")
+                                         << (count > 1 ? std::to_string(count) + " times" : "") << " within "
+                                         << limit.count() << " ms; " << got.size() << " bytes arrived"
+                                         << (got.size() > tail ? ", the last of them" : "") << ": \""
+                                         << escaped(got.size() > tail ? got.substr(got.size() - tail) : got) << "\"";
+}
+
 std::string value_at(const std::string& output, const std::string& position) {
     auto start = output.find(position);
     if (start == std::string::npos) {
@@ -39,9 +68,7 @@ std::string value_at(const std::string& output, const std::string& position) {
 Finished run_with_keys(const HostInstall& install, const std::string& keys, Line line,
                        std::chrono::milliseconds limit) {
     DoorProcess door = install.start(line);
-    if (!door.wait_for(PROMPT)) {
-        ADD_FAILURE() << "no question from the door";
-    }
+    EXPECT_TRUE(arrived(door, PROMPT)) << "no question from the door";
     door.type(keys);
     return door.finish(limit);
 }

@@ -34,19 +34,28 @@ struct PageInstall : HostInstall {
     }
 };
 
+// Bytes as a failure message shows them: printable ASCII as it is, every
+// other byte as \xNN.
+std::string escaped(std::string_view bytes);
+
+// Waits until the door's output holds `marker` (`count` times); a failure
+// shows the bytes that were expected and the last bytes that arrived.
+::testing::AssertionResult arrived(DoorProcess& door, std::string_view marker, std::chrono::milliseconds limit = 5s,
+                                   int count = 1);
+
 // Answers the question with y and waits until the first pass of the
-// animation has begun; false if it never does.
-inline bool reach_key_wait(DoorProcess& door) {
-    if (!door.wait_for(PROMPT)) {
-        return false;
+// animation has begun.
+inline ::testing::AssertionResult reach_key_wait(DoorProcess& door) {
+    if (auto asked = arrived(door, PROMPT); !asked) {
+        return asked;
     }
     door.type("y");
-    return door.wait_for(PASS_START);
+    return arrived(door, PASS_START);
 }
 
 // Waits for the question, or with `key_wait` goes on into the key wait.
-inline bool reach_wait(DoorProcess& door, bool key_wait) {
-    return key_wait ? reach_key_wait(door) : door.wait_for(PROMPT);
+inline ::testing::AssertionResult reach_wait(DoorProcess& door, bool key_wait) {
+    return key_wait ? reach_key_wait(door) : arrived(door, PROMPT);
 }
 
 inline const std::string KEY_WAIT_END =

@@ -65,6 +65,10 @@ const FormatCase FORMAT_CASES[] = {
      "\x1b[5;23HMOXIE BBS"},
 };
 
+void PrintTo(const FormatCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class WholeRun : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(WholeRun, EveryByteOnATerminal) {
@@ -149,12 +153,12 @@ TEST(HandedLine, TelnetBothWaysAndStandardInputAndOutputUntouched) {
     OtherHost install("DOOR32.SYS", door32_on("2"));
     install.set_screen("a\xff\rb\n");  // a 0xFF byte and a lone CR
     DoorProcess door = install.start(Line::Socket, handed_over());
-    ASSERT_TRUE(door.wait_for(PROMPT));
+    ASSERT_TRUE(arrived(door, PROMPT));
     door.type_on_standard_input("n");                                         // not the caller's: never read
     door.type(std::string("\xff\xfb\x01\xff\xfa\x18\x00xterm\xff\xf0", 14));  // WILL ECHO, a terminal type
     door.type("\xff\xff");                                                    // a 0xFF key: ignored
     door.type("y");
-    ASSERT_TRUE(door.wait_for(PASS_START));
+    ASSERT_TRUE(arrived(door, PASS_START));
     const std::string screen = "\x1b[2J" + std::string("a\xff\xff\r\0b\r\n", 8);  // 0xFF doubled, CR NUL
     EXPECT_EQ(door.output().substr(PROMPT.size(), screen.size()), screen);
     const struct termios cooked = cooked_modes();
@@ -172,9 +176,9 @@ TEST(HandedLine, RloginBytesAsTheyAre) {
     OtherHost install("DOOR32.SYS", door32_on("3"));
     install.set_screen("a\xff\rb");
     DoorProcess door = install.start(Line::Socket, handed_over());
-    ASSERT_TRUE(door.wait_for(PROMPT));
+    ASSERT_TRUE(arrived(door, PROMPT));
     door.type("y");
-    ASSERT_TRUE(door.wait_for(PASS_START));
+    ASSERT_TRUE(arrived(door, PASS_START));
     EXPECT_EQ(door.output().substr(PROMPT.size(), 8), "\x1b[2Ja\xff\rb");
     door.type("\xff");
     EXPECT_EQ(door.finish().status, 0);
@@ -183,10 +187,10 @@ TEST(HandedLine, RloginBytesAsTheyAre) {
 TEST(HandedLine, ASerialLineRunsRawAndGetsItsModesBack) {
     OtherHost install("DOOR32.SYS", door32_on("1"));
     DoorProcess door = install.start(Line::Terminal, handed_over());
-    ASSERT_TRUE(door.wait_for(PROMPT));
+    ASSERT_TRUE(arrived(door, PROMPT));
     EXPECT_EQ(door.terminal_modes().c_lflag & (ICANON | ECHO), 0u);
     door.type("y");
-    ASSERT_TRUE(door.wait_for(PASS_START));
+    ASSERT_TRUE(arrived(door, PASS_START));
     door.type("\r");
     Finished end = door.finish();
     EXPECT_EQ(end.status, 0);

@@ -60,7 +60,7 @@ TEST(SlowLine, WritesThatCannotBeTakenAtOnceAreNotLost) {
     const std::string art(4 << 20, '\xb2');
     install.set_screen(art);
     DoorProcess door = install.start(Line::NonBlockingPipes);
-    ASSERT_TRUE(door.wait_for(PROMPT));
+    ASSERT_TRUE(arrived(door, PROMPT));
     door.type("yx");
     std::this_thread::sleep_for(300ms);  // the door meets a full pipe
     Finished end = door.finish(20s);
@@ -73,7 +73,7 @@ TEST(SlowLine, WritesThatCannotBeTakenAtOnceAreNotLost) {
 TEST(SlowLine, QuestionAndAnswerOnNonBlockingPipes) {
     PageInstall install;
     DoorProcess door = install.start(Line::NonBlockingPipes);
-    ASSERT_TRUE(door.wait_for(PROMPT));
+    ASSERT_TRUE(arrived(door, PROMPT));
     std::this_thread::sleep_for(100ms);
     door.type("n");
     Finished end = door.finish(3s);
@@ -250,10 +250,10 @@ std::vector<std::string> traced_file_calls(const PageInstall& install, bool answ
                       "trace=open,openat,openat2,creat,truncate,ftruncate,rename,renameat,renameat2,unlink,unlinkat,"
                       "mkdir,mkdirat,link,linkat,symlink,symlinkat",
                       "-o", trace});
-    EXPECT_TRUE(door.wait_for(PROMPT, 10s));
+    EXPECT_TRUE(arrived(door, PROMPT, 10s));
     if (answer_yes) {
         door.type("y");
-        EXPECT_TRUE(door.wait_for(PASS_START, 10s));
+        EXPECT_TRUE(arrived(door, PASS_START, 10s));
         door.type("k");
     } else {
         door.type("n");

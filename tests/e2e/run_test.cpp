@@ -13,7 +13,7 @@ const std::string USAGE =
     "\r\n\r\nmoxPeek v1.1 \r\n"
     "A door that shows callers their own statistics. \r\n"
     "Written for DOS bulletin-board hosts; this build runs on POSIX systems. \r\n"
-    "Free to use and to share. \r\n"
+    "On a POSIX host: moxpeek DROPFILE, run in the directory of MOXPEEK.ANS. \r\n"
     "Compiled under " MOXPEEK_TOOLCHAIN
     " on Jul 08 1995 \r\n"
     "Syntax as a logon event or chain is: \r\n"
@@ -60,7 +60,7 @@ TEST_P(RunTest, UnopenableDropFile) {
 TEST_P(RunTest, OnlyTheFirstArgumentCounts) {
     HostInstall install;
     DoorProcess door = install.start(GetParam(), {"/nowhere/else", "more"});
-    ASSERT_TRUE(door.wait_for(PROMPT));
+    ASSERT_TRUE(arrived(door, PROMPT));
     door.type("n");
     Finished end = door.finish();
     EXPECT_EQ(end.output, PROMPT + "\r\n\r\n");
@@ -106,7 +106,7 @@ TEST(TerminalModes, RestoredOnEveryEnd) {
     {
         SCOPED_TRACE("declined");
         DoorProcess door = install.start();
-        ASSERT_TRUE(door.wait_for(PROMPT));
+        ASSERT_TRUE(arrived(door, PROMPT));
         door.type("n");
         EXPECT_EQ(door.finish().status, 0);
         EXPECT_TRUE(same_modes(door.terminal_modes(), cooked));
@@ -120,7 +120,7 @@ TEST(TerminalModes, RestoredOnEveryEnd) {
     {
         SCOPED_TRACE("page shown");
         DoorProcess door = install.start();
-        ASSERT_TRUE(door.wait_for(PROMPT));
+        ASSERT_TRUE(arrived(door, PROMPT));
         door.type("yx");
         EXPECT_EQ(door.finish().status, 0);
         EXPECT_TRUE(same_modes(door.terminal_modes(), cooked));
@@ -145,6 +145,29 @@ TEST(TerminalModes, RestoredOnEveryEnd) {
             EXPECT_TRUE(same_modes(door.terminal_modes(), cooked));
         }
     }
+}
+
+}  // namespace
+}  // namespace moxpeek::e2e
+
+namespace moxpeek::e2e {
+namespace {
+
+// The harness itself: a program that writes the question with one byte
+// wrong must fail both the wait for the question and the comparison of
+// every byte, and the failure must show what arrived.
+TEST(Harness, TellsANearMissFromTheDoor) {
+    ScratchDir dir;
+    std::string near_miss = PROMPT;
+    near_miss[near_miss.size() / 2] ^= 0x20;
+    DoorProcess impostor(Line::Pipes, Command{{"printf", "%s", near_miss}}, dir.path());
+    const ::testing::AssertionResult asked = arrived(impostor, PROMPT, 500ms);
+    EXPECT_FALSE(asked);
+    EXPECT_NE(std::string(asked.message()).find(escaped(near_miss.substr(near_miss.size() - 20))), std::string::npos)
+        << asked.message();
+    Finished end = impostor.finish();
+    EXPECT_EQ(end.output.size(), PROMPT.size());
+    EXPECT_NE(end.output, PROMPT);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST(ClosedAtStart, AClosedInputHasEndedAndAClosedOutputHasGone) {
         options.closed = c.closed;
         DoorProcess door = install.start(Line::Pipes, options);
         if (c.closed == std::vector<int>{2}) {
-            ASSERT_TRUE(door.wait_for(PROMPT));
+            ASSERT_TRUE(arrived(door, PROMPT));
             door.end_input();
         }
         Finished end = door.finish(5s);
@@ -89,7 +89,7 @@ TEST(JobControl, StoppedTheTerminalIsCookedAndContinuedTheDoorGoesOn) {
         const std::size_t before = door.output().size();
         door.type(in_key_wait ? "\r" : "y");  // no echo, and Enter stays a CR
         if (!in_key_wait) {
-            ASSERT_TRUE(door.wait_for(PASS_START));
+            ASSERT_TRUE(arrived(door, PASS_START));
             EXPECT_EQ(door.output().substr(before, 4), "\x1b[2J") << "the key was echoed";
             door.type("\r");
         }
@@ -141,7 +141,7 @@ TEST(IgnoredSignals, StayIgnored) {
     StartOptions options;
     options.ignored = {SIGUSR1, SIGTERM, SIGQUIT};
     DoorProcess door = install.start(Line::Pipes, options);
-    ASSERT_TRUE(door.wait_for(PROMPT));
+    ASSERT_TRUE(arrived(door, PROMPT));
     for (int sig : options.ignored) {
         door.signal(sig);
     }

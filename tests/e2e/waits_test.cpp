@@ -42,7 +42,7 @@ TEST(Question, AnswerKeys) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
         DoorProcess door = install.start();
-        ASSERT_TRUE(door.wait_for(PROMPT));
+        ASSERT_TRUE(arrived(door, PROMPT));
         door.type(c.keys);
         if (c.yes) {
             door.type("k");  // typed ahead: the page ends without animation
@@ -61,7 +61,7 @@ TEST(KeyWait, KeyDuringTheAnimationEndsItAfterWholePasses) {
     PageInstall install;
     DoorProcess door = install.start();
     ASSERT_TRUE(reach_key_wait(door));
-    ASSERT_TRUE(door.wait_for("|\x1b[1DS", 5s));  // the sweep is in the middle of its pass
+    ASSERT_TRUE(arrived(door, "|\x1b[1DS", 5s));  // the sweep is in the middle of its pass
     door.type("k");
     Finished end = door.finish();
     std::string after;
@@ -75,11 +75,11 @@ TEST(KeyWait, PassTakesAboutASecond) {
     // a loaded machine, and the benchmark measures it properly.
     PageInstall install;
     DoorProcess door = install.start();
-    ASSERT_TRUE(door.wait_for(PROMPT));
+    ASSERT_TRUE(arrived(door, PROMPT));
     door.type("y");
-    ASSERT_TRUE(door.wait_for(PASS_START, 5s, 1));
+    ASSERT_TRUE(arrived(door, PASS_START, 5s, 1));
     auto first = std::chrono::steady_clock::now();
-    ASSERT_TRUE(door.wait_for(PASS_START, 10s, 3));
+    ASSERT_TRUE(arrived(door, PASS_START, 10s, 3));
     auto third = std::chrono::steady_clock::now();
     double pass_s = std::chrono::duration<double>(third - first).count() / 2;
     EXPECT_GT(pass_s, 1.15);
@@ -105,7 +105,7 @@ class EndOfInput : public ::testing::TestWithParam<Line> {};
 TEST_P(EndOfInput, AtTheQuestionAnswersNo) {
     PageInstall install;
     DoorProcess door = install.start(GetParam());
-    ASSERT_TRUE(door.wait_for(PROMPT));
+    ASSERT_TRUE(arrived(door, PROMPT));
     door.end_input();
     Finished end = door.finish(3s);
     EXPECT_TRUE(end.exited) << "the door hung";
