@@ -18,7 +18,7 @@ esac
 need_packages cmake make "g++-$triple" qemu-user libgtest-dev strace
 
 dir=build-cross-$target
-cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$target.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/cross.cmake -DMOXPEEK_CROSS="$target" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMOXPEEK_TESTS=ON -DMOXPEEK_GTEST_SOURCE=/usr/src/googletest -DMOXPEEK_SANITIZE=OFF -DMOXPEEK_FUZZ=OFF \
   -DMOXPEEK_BENCH=OFF -DMOXPEEK_WERROR=ON >/dev/null
 cmake --build "$dir" -j "$(nproc)" >/dev/null

@@ -27,7 +27,7 @@ else
   dir=build-package-$arch
   objdump=$triple-objdump
   wrapper="$qemu -L /usr/$triple"
-  options+=(-DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$arch.cmake" -DMOXPEEK_GTEST_SOURCE=/usr/src/googletest)
+  options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/cross.cmake -DMOXPEEK_CROSS="$arch" -DMOXPEEK_GTEST_SOURCE=/usr/src/googletest)
 fi
 cmake -S . -B "$dir" "${options[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)" >/dev/null

@@ -70,6 +70,25 @@ std::string date_written(const std::string& output, time_t before, time_t after)
 // up to the next escape sequence.
 std::string value_at(const std::string& output, const std::string& position);
 
+// The output up to where the key wait starts.
+inline std::string before_key_wait(const std::string& output) {
+    auto at = output.find("\x1b[22;35H");
+    return at == std::string::npos ? output : output.substr(0, at + 8);
+}
+
+// The whole passes after the key wait's start, and what follows them.
+inline std::size_t whole_passes(const std::string& output, std::string& after) {
+    std::string rest = output.substr(before_key_wait(output).size());
+    const std::string pass = sweep_pass();
+    std::size_t n = 0;
+    while (rest.compare(0, pass.size(), pass) == 0) {
+        rest.erase(0, pass.size());
+        ++n;
+    }
+    after = rest;
+    return n;
+}
+
 // Starts the door on `line`, answers the question with `keys` once it is
 // asked, and waits for the end.
 Finished run_with_keys(const HostInstall& install, const std::string& keys, Line line = Line::Terminal,

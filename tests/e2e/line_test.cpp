@@ -17,42 +17,6 @@ namespace {
 
 // ------------------------------------------------------------ lines that end
 
-class CallerGone : public ::testing::TestWithParam<Line> {};
-
-TEST_P(CallerGone, EndsTheDoorAtEitherWait) {
-    PageInstall install;
-    for (bool in_key_wait : {false, true}) {
-        SCOPED_TRACE(in_key_wait ? "key wait" : "question");
-        DoorProcess door = install.start(GetParam());
-        ASSERT_TRUE(reach_wait(door, in_key_wait));
-        auto gone = std::chrono::steady_clock::now();
-        door.close_output();
-        Finished end = door.finish(3s);
-        EXPECT_TRUE(end.exited) << "the door waited on";
-        EXPECT_EQ(end.status, 129);
-        EXPECT_LT(std::chrono::steady_clock::now() - gone, 1500ms);
-        EXPECT_EQ(end.errors, "");
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Lines, CallerGone, ::testing::Values(Line::Pipes, Line::Socket),
-                         [](const auto& info) { return line_name(info.param); });
-
-TEST(HostSignals, EndTheDoorAtEitherWait) {
-    PageInstall install;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        for (bool in_key_wait : {false, true}) {
-            SCOPED_TRACE(std::string(strsignal(sig)) + (in_key_wait ? " in the key wait" : " at the question"));
-            DoorProcess door = install.start(Line::Pipes);
-            ASSERT_TRUE(reach_wait(door, in_key_wait));
-            door.signal(sig);
-            Finished end = door.finish(3s);
-            EXPECT_TRUE(end.exited);
-            EXPECT_EQ(end.status, 128 + sig);
-        }
-    }
-}
-
 TEST(SlowLine, WritesThatCannotBeTakenAtOnceAreNotLost) {
     // A non-blocking output that the host drains late: the screen file is
     // far larger than the pipe holds, and must arrive whole all the same.

@@ -133,18 +133,7 @@ TEST(TerminalModes, RestoredOnEveryEnd) {
         EXPECT_EQ(door.finish().status, 130);
         EXPECT_TRUE(same_modes(door.terminal_modes(), cooked));
     }
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        for (bool in_key_wait : {false, true}) {
-            SCOPED_TRACE(std::string(strsignal(sig)) + (in_key_wait ? " in the key wait" : " at the question"));
-            DoorProcess door = install.start();
-            ASSERT_TRUE(reach_wait(door, in_key_wait));
-            door.signal(sig);
-            Finished end = door.finish();
-            EXPECT_EQ(end.status, 128 + sig);
-            EXPECT_TRUE(end.exited);
-            EXPECT_TRUE(same_modes(door.terminal_modes(), cooked));
-        }
-    }
+    // The host's signals: line_ends_test.cpp.
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // Odd ways a host starts and stops the door: standard descriptors closed,
-// job control, signals that end a process, signals left ignored, and a
-// terminal that hangs up under a door whose output is a pipe.
+// job control, signals that end a process and signals left ignored.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -150,26 +149,6 @@ TEST(IgnoredSignals, StayIgnored) {
     Finished end = door.finish(5s);
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(end.output, PROMPT + "\r\n\r\n");
-}
-
-TEST(TerminalHangUp, EndsTheDoorWith129WhateverItsOutputIs) {
-    PageInstall install;
-    for (bool hangup_ignored : {false, true}) {
-        for (bool in_key_wait : {false, true}) {
-            SCOPED_TRACE(std::string(hangup_ignored ? "SIGHUP ignored, " : "") +
-                         (in_key_wait ? "key wait" : "question"));
-            StartOptions options;
-            if (hangup_ignored) {
-                options.ignored = {SIGHUP};
-            }
-            DoorProcess door = install.start(Line::TerminalInput, options);
-            ASSERT_TRUE(reach_wait(door, in_key_wait));
-            door.end_input();
-            Finished end = door.finish(3s);
-            EXPECT_TRUE(end.exited);
-            EXPECT_EQ(end.status, 129);
-        }
-    }
 }
 
 }  // namespace

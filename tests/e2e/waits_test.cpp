@@ -1,5 +1,5 @@
 // The two waits on a real line: the question's keys, the animation and its
-// timing, the break, and a caller whose input ends.
+// timing, and the break. How a line's end ends them: line_ends_test.cpp.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -7,25 +7,6 @@
 
 namespace moxpeek::e2e {
 namespace {
-
-// The output up to where the key wait starts.
-std::string before_key_wait(const std::string& output) {
-    auto at = output.find("\x1b[22;35H");
-    return at == std::string::npos ? output : output.substr(0, at + 8);
-}
-
-// The whole passes after the key wait's start, and what follows them.
-std::size_t whole_passes(const std::string& output, std::string& after) {
-    std::string rest = output.substr(before_key_wait(output).size());
-    const std::string pass = sweep_pass();
-    std::size_t n = 0;
-    while (rest.compare(0, pass.size(), pass) == 0) {
-        rest.erase(0, pass.size());
-        ++n;
-    }
-    after = rest;
-    return n;
-}
 
 TEST(Question, AnswerKeys) {
     PageInstall install;
@@ -98,52 +79,6 @@ TEST(KeyWait, CtrlCIsTheBreak) {
     EXPECT_EQ(whole_passes(end.output, after), 1u);
     EXPECT_EQ(after, "") << "no colour reset, no clearing";
     EXPECT_EQ(end.status, 130);
-}
-
-class EndOfInput : public ::testing::TestWithParam<Line> {};
-
-TEST_P(EndOfInput, AtTheQuestionAnswersNo) {
-    PageInstall install;
-    DoorProcess door = install.start(GetParam());
-    ASSERT_TRUE(arrived(door, PROMPT));
-    door.end_input();
-    Finished end = door.finish(3s);
-    EXPECT_TRUE(end.exited) << "the door hung";
-    EXPECT_EQ(end.output, PROMPT + "\r\n\r\n");
-    EXPECT_EQ(end.status, 0);
-}
-
-TEST_P(EndOfInput, AtTheKeyWaitEndsItAsAKey) {
-    PageInstall install;
-    DoorProcess door = install.start(GetParam());
-    ASSERT_TRUE(reach_key_wait(door));
-    door.end_input();
-    Finished end = door.finish(4s);
-    EXPECT_TRUE(end.exited) << "the door hung";
-    std::string after;
-    EXPECT_EQ(whole_passes(end.output, after), 1u);
-    EXPECT_EQ(after, KEY_WAIT_END);
-    EXPECT_EQ(end.status, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Lines, EndOfInput, ::testing::Values(Line::Pipes, Line::Socket),
-                         [](const auto& info) { return line_name(info.param); });
-
-// On a terminal the input ends only with the line itself: the host hangs
-// up, and the door ends at once at either wait.
-TEST(HangUp, EndsTheDoorAtEitherWait) {
-    PageInstall install;
-    for (bool in_key_wait : {false, true}) {
-        SCOPED_TRACE(in_key_wait ? "key wait" : "question");
-        DoorProcess door = install.start();
-        ASSERT_TRUE(reach_wait(door, in_key_wait));
-        auto hung_up = std::chrono::steady_clock::now();
-        door.end_input();
-        Finished end = door.finish(3s);
-        EXPECT_TRUE(end.exited);
-        EXPECT_EQ(end.status, 129);
-        EXPECT_LT(std::chrono::steady_clock::now() - hung_up, 1500ms);
-    }
 }
 
 }  // namespace

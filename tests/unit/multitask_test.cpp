@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/run.hpp"
 #include "support/fake_platform_test.hpp"
 
 namespace moxpeek::testing {
@@ -92,7 +93,7 @@ TEST_F(MultitaskTest, DesqviewCheckAsksForDesq) {
         }
     } recorder;
     recorder.seen = &seen;
-    install_platform({&console, &clock, &files, &recorder});
+    begin_run({&console, &clock, &files, &recorder});
     detect_desqview();
     EXPECT_EQ(seen.cx, 0x4445);  // "DE"
     EXPECT_EQ(seen.dx, 0x5351);  // "SQ"

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "driver/run.hpp"
 #include "multitask/multitask.hpp"
 #include "posix/posix_internal.hpp"
 #include "posix/signals.hpp"
@@ -21,7 +22,7 @@ class PosixLayerTest : public FakePlatformTest {};
 
 TEST_F(PosixLayerTest, DosServicesAnswerAsPlainDos) {
     posix::PlainDos plain;
-    install_platform({&console, &clock, &files, &plain});
+    begin_run({&console, &clock, &files, &plain});
     detect_multitaskers();
     EXPECT_EQ(multitasker_flags, 0);
     release_time_slice();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "driver/run.hpp"
 #include "multitask/multitask.hpp"
 #include "support/fake_platform_test.hpp"
 
@@ -46,7 +47,7 @@ TEST_F(PromptTest, AnswersAndIgnoredKeys) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeConsole keys(log, clock);
-        install_platform({&keys, &clock, &files, &dos});
+        begin_run({&keys, &clock, &files, &dos});
         keys.type(c.keys);
         EXPECT_EQ(ask_yes_no(), c.yes);
         EXPECT_EQ(keys.output, "") << "nothing echoed";
@@ -56,7 +57,7 @@ TEST_F(PromptTest, AnswersAndIgnoredKeys) {
             ++left;
         }
         EXPECT_EQ(left, c.keys_left);
-        install_platform({&console, &clock, &files, &dos});
+        begin_run({&console, &clock, &files, &dos});
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "support/fake_platform_test.hpp"
 
 namespace moxpeek::testing {
@@ -45,6 +47,29 @@ TEST_F(RunSequenceTest, BreakEndsWithoutResetOrClear) {
     console.type("\x03", 5000);
     EXPECT_EQ(run(), EXIT_BREAK);
     EXPECT_EQ(console.output.substr(console.output.size() - 5), "\x1b[11D");
+}
+
+}  // namespace
+}  // namespace moxpeek::testing
+
+namespace moxpeek::testing {
+namespace {
+
+// A failure nothing in the run expected still ends in the door's error
+// form, with status 2, and the output written before it is kept.
+class ThrowingFiles final : public FileSystem {
+public:
+    std::unique_ptr<ReadFile> open(const std::string&) override { throw std::runtime_error("the disk is on fire"); }
+    bool exists(const std::string&) override { return false; }
+    std::vector<std::string> list(const std::string&) override { return {}; }
+};
+
+TEST_F(FakePlatformTest, AnUnexpectedFailureIsAnErrorEnd) {
+    ThrowingFiles throwing;
+    begin_run({&console, &clock, &throwing, &dos});
+    const char* argv[] = {"moxpeek", "/bbs/MOXPEEK.DRP"};
+    EXPECT_EQ(run_door(2, argv), EXIT_NO_DATA);
+    EXPECT_EQ(console.output, "\r\n## Error:  the disk is on fire. \r\n");
 }
 
 }  // namespace
