@@ -115,8 +115,9 @@ TEST(DamagedInput, DropFilesThatAreNotWhatTheyShouldBe) {
     const struct {
         const char* name;
         std::string drop;
+        int status;  // the data directory these give holds no USER.LST: 2 once the gate is passed
     } cases[] = {
-        {"binary garbage", random_bytes(4096, 1)},
+        {"binary garbage", random_bytes(4096, 1), 2},
         {"garbage with line ends",
          [] {
              std::string s = random_bytes(8192, 2);
@@ -124,11 +125,13 @@ TEST(DamagedInput, DropFilesThatAreNotWhatTheyShouldBe) {
                  s[i] = '\n';
              }
              return s;
-         }()},
-        {"NUL bytes everywhere", std::string(2000, '\0')},
-        {"no line ends at all", std::string(5000, '7')},
-        {"lines of tens of thousands of characters", std::string(40000, 'x') + "\r\n" + std::string(60000, '/') + "\n"},
-        {"line 18 that fills the directory buffer", drop_file_text({{18, std::string(200, 'd')}, {14, "1"}})},
+         }(),
+         2},
+        {"NUL bytes everywhere", std::string(2000, '\0'), 2},
+        {"no line ends at all", std::string(5000, '7'), 2},
+        {"lines of tens of thousands of characters", std::string(40000, 'x') + "\r\n" + std::string(60000, '/') + "\n",
+         2},
+        {"line 18 that fills the directory buffer", drop_file_text({{18, std::string(200, 'd')}, {14, "1"}}), 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,12 +139,12 @@ TEST(DamagedInput, DropFilesThatAreNotWhatTheyShouldBe) {
         install.drop_file = install.dir.write("DOOR.SYS", c.drop);  // named as other hosts name theirs, too
         install.set_screen("");
         DoorProcess door = install.start(Line::Pipes);
-        // Whatever the gate decides, the question is asked or the door ends.
-        door.wait_for(PROMPT, 3s);
+        EXPECT_TRUE(arrived(door, PROMPT, 3s)) << "the gate stays open";
         door.type("yx");
         Finished end = door.finish(5s);
         EXPECT_TRUE(end.exited);
-        EXPECT_TRUE(end.status == 0 || end.status == 1 || end.status == 2) << end.status;
+        EXPECT_EQ(end.status, c.status);
+        EXPECT_NE(end.output.find("## Error:  unable to read data from "), std::string::npos);
         EXPECT_EQ(end.errors, "");
     }
 }

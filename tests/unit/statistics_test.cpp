@@ -149,15 +149,23 @@ TEST_F(StatisticsTest, WholePageForAFullRecord) {
               "\x1b[22;35H");                           // where the key wait starts
 }
 
+// The whole page of a record of zeros but for the user number, the
+// forwarding pair and the three counters of the messages-left total.
+std::string page_with(const std::string& user, const std::string& forwarding, const std::string& total) {
+    return std::string(
+               "\x1b[1;34;40m\x1b[5;23H\x1b[6;16HSat Jul 08 14:03:09 1995\r\n"
+               "\x1b[9;20H #") +
+           user +
+           "\x1b[10;23H\x1b[11;26H0\x1b[12;24H0bps\x1b[13;25H0K"
+           "\x1b[14;25H0K\x1b[15;28H0 minutes\x1b[16;25H" +
+           forwarding + "\x1b[17;22H0\x1b[18;22H" + total + "\x1b[11;52H" + '\0' +
+           "\x1b[12;52H0\x1b[13;63H0\x1b[14;70H0\x1b[15;63H0\x1b[16;63H0\x1b[17;59H"
+           "\x1b[18;61H0\x1b[22;35H";
+}
+
 TEST_F(StatisticsTest, ZeroRecordWritesEmptyTextsZerosAndAZeroByte) {
     show_statistics();
-    EXPECT_EQ(console.output, std::string("\x1b[1;34;40m\x1b[5;23H\x1b[6;16HSat Jul 08 14:03:09 1995\r\n"
-                                          "\x1b[9;20H #0\x1b[10;23H\x1b[11;26H0\x1b[12;24H0bps\x1b[13;25H0K"
-                                          "\x1b[14;25H0K\x1b[15;28H0 minutes\x1b[16;25H<not forwarded>"
-                                          "\x1b[17;22H0\x1b[18;22H0\x1b[11;52H") +
-                                  '\0' +
-                                  "\x1b[12;52H0\x1b[13;63H0\x1b[14;70H0\x1b[15;63H0\x1b[16;63H0\x1b[17;59H"
-                                  "\x1b[18;61H0\x1b[22;35H");
+    EXPECT_EQ(console.output, page_with("0", "<not forwarded>", "0"));
 }
 
 TEST_F(StatisticsTest, AClockThatCannotTellShowsNoDate) {
@@ -188,9 +196,7 @@ TEST_F(StatisticsTest, ForwardingTotalsAndUserNumber) {
         put16(698, c.c698);
         host.user_number = c.user_number;
         show_statistics();
-        EXPECT_NE(console.output.find(std::string("\x1b[16;25H") + c.forwarding + "\x1b[17;22H"), std::string::npos);
-        EXPECT_NE(console.output.find(std::string("\x1b[18;22H") + c.total + "\x1b[11;52H"), std::string::npos);
-        EXPECT_NE(console.output.find(std::string("\x1b[9;20H ") + c.user + "\x1b[10;23H"), std::string::npos);
+        EXPECT_EQ(console.output, page_with(std::string(c.user).substr(1), c.forwarding, c.total));
     }
 }
 
