@@ -448,7 +448,7 @@ int main(int argc, char** argv) {
     declined_run(quick ? 10 : 200);
     yes_to_page(quick ? 5 : 50);
     peak_memory(quick ? 3 : 15);
-    telnet_line(quick ? 5 : 50, quick ? (1u << 20) : 10'000'000);
+    telnet_line(quick ? 5 : 20, quick ? (1u << 20) : 10'000'000);
     if (!quick) {
         screen_scaling(10'000'000);  // too short a run makes nonsense of the per-MB figures
     }

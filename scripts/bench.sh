@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 # /usr/bin/time (package time) measures peak memory; strace counts writes.
 . scripts/packages.sh
 need_packages cmake make g++ time strace
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMOXPEEK_TESTS=OFF -DMOXPEEK_BENCH=ON >/dev/null
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMOXPEEK_TESTS=OFF -DMOXPEEK_BENCH=ON -DMOXPEEK_SANITIZE=OFF \
+  -DMOXPEEK_FUZZ=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)" >/dev/null
 build-bench/bench/bench "$@"

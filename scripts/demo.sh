@@ -15,7 +15,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-demo
 if [ ! -x "$build/moxpeek" ] || [ ! -x "$build/cp437-view" ]; then
   need_packages cmake make g++
-  cmake -S "$root" -B "$build" -DMOXPEEK_TESTS=OFF >/dev/null
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOXPEEK_TESTS=OFF -DMOXPEEK_SANITIZE=OFF \
+    -DMOXPEEK_FUZZ=OFF -DMOXPEEK_BENCH=OFF >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)" >/dev/null
 

@@ -32,6 +32,7 @@ struct LineEnd {
     int status = 0;
     LastBytes last = LastBytes::Unchecked;
     std::vector<int> ignored = {};  // signals the host leaves ignored
+    bool handed = false;            // a DOOR32.SYS telnet line at descriptor 7, not standard input and output
 };
 
 void PrintTo(const LineEnd& row, std::ostream* out) {
@@ -60,6 +61,34 @@ std::vector<LineEnd> rows() {
                        129,
                        LastBytes::Unchecked,
                        {SIGHUP}});
+        // The same ends on a socket a DOOR32.SYS host hands over as telnet.
+        all.push_back({"handed_telnet_input_ends" + wait,
+                       Line::Socket,
+                       End::InputEnds,
+                       0,
+                       key_wait,
+                       0,
+                       key_wait ? LastBytes::KeyWaitEnd : LastBytes::TwoLineEnds,
+                       {},
+                       true});
+        all.push_back({"handed_telnet_hangs_up" + wait,
+                       Line::Socket,
+                       End::OutputGone,
+                       0,
+                       key_wait,
+                       129,
+                       LastBytes::Unchecked,
+                       {},
+                       true});
+        all.push_back({"handed_telnet_sigterm" + wait,
+                       Line::Socket,
+                       End::Signal,
+                       SIGTERM,
+                       key_wait,
+                       143,
+                       LastBytes::Unchecked,
+                       {},
+                       true});
         for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
             const std::string name = sig == SIGTERM ? "sigterm" : sig == SIGINT ? "sigint" : "sighup";
             for (Line line : {Line::Terminal, Line::Pipes}) {
@@ -78,6 +107,12 @@ TEST_P(LineEnds, EndTheDoorAsTheHostExpects) {
     PageInstall install;
     StartOptions options;
     options.ignored = row.ignored;
+    if (row.handed) {
+        install.drop_file = install.dir.write("DOOR32.SYS",
+                                              "2\r\n7\r\n38400\r\nMoxie BBS\r\n1\r\nAda\r\n\r\n30\r\n"
+                                              "90\r\n1\r\n1\r\n");
+        options.hand_over_fd = 7;
+    }
     DoorProcess door = install.start(row.line, options);
     ASSERT_TRUE(reach_wait(door, row.key_wait));
     const auto ended = std::chrono::steady_clock::now();
