@@ -102,38 +102,31 @@ TEST(TerminalModes, RestoredOnEveryEnd) {
     HostInstall install;
     install.set_users({sample_caller(), sample_caller()});
     install.set_screen("screen\n");
-
-    {
-        SCOPED_TRACE("declined");
-        DoorProcess door = install.start();
-        ASSERT_TRUE(arrived(door, PROMPT));
-        door.type("n");
-        EXPECT_EQ(door.finish().status, 0);
+    const struct {
+        const char* name;
+        bool missing_drop_file;
+        bool key_wait;     // reach the key wait before the keys
+        const char* keys;  // typed at the question, or in the key wait
+        int status;
+    } cases[] = {
+        {"declined", false, false, "n", 0},
+        {"error end", true, false, "", 2},
+        {"page shown", false, false, "yx", 0},
+        {"Ctrl-C in the key wait", false, true, "\x03", 130},
+    };
+    // The host's signals and the line's ends: line_ends_test.cpp.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DoorProcess door = c.missing_drop_file
+                               ? DoorProcess(Line::Terminal, {install.dir.path() + "/NOPE"}, install.dir.path())
+                               : install.start();
+        if (!c.missing_drop_file) {
+            ASSERT_TRUE(c.key_wait ? reach_key_wait(door) : arrived(door, PROMPT));
+            door.type(c.keys);
+        }
+        EXPECT_EQ(door.finish().status, c.status);
         EXPECT_TRUE(same_modes(door.terminal_modes(), cooked));
     }
-    {
-        SCOPED_TRACE("error end");
-        DoorProcess door(Line::Terminal, {install.dir.path() + "/NOPE"}, install.dir.path());
-        EXPECT_EQ(door.finish().status, 2);
-        EXPECT_TRUE(same_modes(door.terminal_modes(), cooked));
-    }
-    {
-        SCOPED_TRACE("page shown");
-        DoorProcess door = install.start();
-        ASSERT_TRUE(arrived(door, PROMPT));
-        door.type("yx");
-        EXPECT_EQ(door.finish().status, 0);
-        EXPECT_TRUE(same_modes(door.terminal_modes(), cooked));
-    }
-    {
-        SCOPED_TRACE("Ctrl-C in the key wait");
-        DoorProcess door = install.start();
-        ASSERT_TRUE(reach_key_wait(door));
-        door.type("\x03");
-        EXPECT_EQ(door.finish().status, 130);
-        EXPECT_TRUE(same_modes(door.terminal_modes(), cooked));
-    }
-    // The host's signals: line_ends_test.cpp.
 }
 
 }  // namespace

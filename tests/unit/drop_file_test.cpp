@@ -71,12 +71,7 @@ TEST_F(DropFileTest, GateOnLineFourteen) {
 }
 
 TEST_F(DropFileTest, UnopenableFileEndsTheRunAtTheGate) {
-    try {
-        check_drop_file("/nowhere/MOXPEEK.DRP");
-        FAIL() << "the run went on";
-    } catch (const ProgramExit& exit) {
-        EXPECT_EQ(exit.status, EXIT_NO_DATA);
-    }
+    EXPECT_EQ(run_end_of([] { check_drop_file("/nowhere/MOXPEEK.DRP"); }), EXIT_NO_DATA) << "the run went on";
     EXPECT_EQ(console.output, "\r\n## Error:  unable to read data from /nowhere/MOXPEEK.DRP. \r\n");
     EXPECT_FALSE(read_drop_file("/nowhere/MOXPEEK.DRP"));
 }

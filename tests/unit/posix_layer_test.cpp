@@ -114,18 +114,8 @@ TEST_F(PosixConsoleTest, AGoneReaderEndsTheRun) {
     close(out_[0]);
     out_[0] = -1;
     posix::PosixConsole console(in_[0], out_[1]);
-    try {
-        console.send("hello");
-        FAIL() << "the write was taken";
-    } catch (const ProgramExit& exit) {
-        EXPECT_EQ(exit.status, EXIT_HANGUP);
-    }
-    try {
-        console.receive();
-        FAIL() << "waited for a key with nobody to answer";
-    } catch (const ProgramExit& exit) {
-        EXPECT_EQ(exit.status, EXIT_HANGUP);
-    }
+    EXPECT_EQ(run_end_of([&] { console.send("hello"); }), EXIT_HANGUP) << "the write was taken";
+    EXPECT_EQ(run_end_of([&] { console.receive(); }), EXIT_HANGUP) << "waited for a key with nobody to answer";
 }
 
 TEST_F(PosixConsoleTest, KeysOneAtATimeAndPeekTakesNothing) {

@@ -142,12 +142,7 @@ TEST_F(PromptTest, SweepOrderOfReleasesWritesAndPauses) {
 
 TEST_F(PromptTest, CtrlCInTheKeyWaitIsTheBreak) {
     console.type("\x03", 10);
-    try {
-        wait_for_key();
-        FAIL() << "the wait ended normally";
-    } catch (const ProgramExit& exit) {
-        EXPECT_EQ(exit.status, EXIT_BREAK);
-    }
+    EXPECT_EQ(run_end_of([] { wait_for_key(); }), EXIT_BREAK) << "the wait ended normally";
     EXPECT_EQ(console.output, pass_bytes()) << "no colour reset after the break";
 }
 
