@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/dos_names.hpp"
+
 namespace moxpeek {
 
 // ------------------------------------------------------------------ lines
@@ -18,62 +20,43 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool same_ignoring_case(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i) {
-        if (upper(a[i]) != upper(b[i])) {
-            return false;
-        }
-    }
-    return i == a.size() && b[i] == '\0';
-}
-
 }  // namespace
 
 void DropLines::read(ReadFile& file) {
     lines_.clear();
     std::string line;
-    bool ended = false;    // a Ctrl-Z or the end of the file
-    bool cut = false;      // the current line has passed MAX_LINE_LENGTH
-    bool pending = false;  // bytes of a line without its line feed yet
+    bool cut = false;  // the current line has passed MAX_LINE_LENGTH
+    // Ends the current line; a CR before its line feed is not part of it.
+    auto end_line = [&] {
+        if (!line.empty() && line.back() == '\r' && !cut) {
+            line.pop_back();
+        }
+        lines_.push_back(std::move(line));
+        line.clear();
+        cut = false;
+    };
     char chunk[512];
+    bool ended = false;  // a Ctrl-Z
     while (!ended && lines_.size() < MAX_LINES) {
-        std::size_t n = file.read(chunk, sizeof chunk);
+        const std::size_t n = file.read(chunk, sizeof chunk);
         if (n == 0) {
             break;
         }
-        for (std::size_t i = 0; i < n && lines_.size() < MAX_LINES; ++i) {
-            const char c = chunk[i];
-            if (c == CTRL_Z) {
+        for (std::size_t i = 0; i < n && !ended && lines_.size() < MAX_LINES; ++i) {
+            if (chunk[i] == CTRL_Z) {
                 ended = true;
-                break;
-            }
-            if (c == '\n') {
-                if (!line.empty() && line.back() == '\r' && !cut) {
-                    line.pop_back();
-                }
-                lines_.push_back(std::move(line));
-                line.clear();
-                cut = pending = false;
-                continue;
-            }
-            pending = true;
-            if (line.size() < MAX_LINE_LENGTH) {
-                line += c;
+            } else if (chunk[i] == '\n') {
+                end_line();
+            } else if (line.size() < MAX_LINE_LENGTH) {
+                line += chunk[i];
             } else {
                 cut = true;
             }
         }
     }
-    if (pending && lines_.size() < MAX_LINES) {
-        if (!line.empty() && line.back() == '\r' && !cut) {
-            line.pop_back();
-        }
-        lines_.push_back(std::move(line));
+    // A last line without its line feed.
+    if (!line.empty() && lines_.size() < MAX_LINES) {
+        end_line();
     }
 }
 
@@ -138,12 +121,8 @@ bool DropLines::begins_with(int n, const char* prefix) const {
     if (!line) {
         return false;
     }
-    for (std::size_t i = 0; prefix[i] != '\0'; ++i) {
-        if (i >= line->size() || upper((*line)[i]) != upper(prefix[i])) {
-            return false;
-        }
-    }
-    return true;
+    const std::string_view start(prefix);
+    return line->size() >= start.size() && same_ignoring_case(std::string_view(*line).substr(0, start.size()), start);
 }
 
 // ------------------------------------------------------------ recognition
@@ -160,7 +139,7 @@ DropFormat format_by_name(const std::string& path) {
     // DORINFO, one digit or letter, .DEF
     if (name.size() == 12 && same_ignoring_case(name.substr(0, 7), "DORINFO") &&
         same_ignoring_case(name.substr(8), ".DEF")) {
-        const char n = upper(name[7]);
+        const char n = fold_case(name[7]);
         if (is_digit(n) || (n >= 'A' && n <= 'Z')) {
             return DropFormat::DorInfo;
         }
@@ -201,67 +180,64 @@ std::optional<std::string> text_for(Place place, const std::string* line) {
     return line->substr(0, room);
 }
 
-void put_text(Place place, const std::string* line) {
+void carry_text(Place place, const std::string* line) {
     host.carried[place].text = text_for(place, line);
 }
 
-void put_number(Place place, std::optional<std::uint32_t> number) {
+void carry_number(Place place, std::optional<std::uint32_t> number) {
     if (number) {
         host.carried[place].number = *number;
     }
 }
 
-void put_minutes(std::optional<std::uint32_t> minutes) {
+void carry_minutes(std::optional<std::uint32_t> minutes) {
     if (minutes) {
         host.carried[TIME_LEFT].number = std::uint64_t{*minutes} * 60;
     }
 }
 
 // The caller's name, then " #" and their number where the file has one.
-void put_caller(const std::string* name, std::optional<std::uint32_t> number) {
-    if (!name) {
-        return;
-    }
-    host.carried[CALLER].text = text_for(CALLER, name);
-    if (number) {
-        host.carried[CALLER].number = *number;
+void carry_caller(const std::string* name, std::optional<std::uint32_t> number) {
+    carry_text(CALLER, name);
+    if (name) {
+        carry_number(CALLER, number);
     }
 }
 
 void take_door_sys(const DropLines& l) {
-    put_caller(l.text(10), l.number(26));
-    put_text(CALLING_FROM, l.text(11));
-    put_number(TOTAL_CALLS, l.number(16));
-    put_number(SPEED, l.number(2));
-    put_number(KILOBYTES_DOWNLOADED, l.number(49));
-    put_number(KILOBYTES_UPLOADED, l.number(48));
+    carry_caller(l.text(10), l.number(26));
+    carry_text(CALLING_FROM, l.text(11));
+    carry_number(TOTAL_CALLS, l.number(16));
+    carry_number(SPEED, l.number(2));
+    carry_number(KILOBYTES_DOWNLOADED, l.number(49));
+    carry_number(KILOBYTES_UPLOADED, l.number(48));
     if (auto seconds = l.number(18)) {
         host.carried[TIME_LEFT].number = *seconds;
     } else {
-        put_minutes(l.number(19));
+        carry_minutes(l.number(19));
     }
-    put_number(MESSAGES_LEFT, l.number(52));
+    carry_number(MESSAGES_LEFT, l.number(52));
     if (const std::string* protocol = l.text(27); protocol && !protocol->empty()) {
         host.carried[PROTOCOL].text = protocol->substr(0, 1);
     }
-    put_number(SECURITY, l.number(15));
-    put_number(PAGE_LENGTH, l.number(21));
-    put_number(LAST_CONFERENCE, l.number(24));
-    put_number(FILES_DOWNLOADED, l.number(29));
-    put_number(FILES_UPLOADED, l.number(28));
-    put_text(COMMENT, l.text(50));
+    carry_number(SECURITY, l.number(15));
+    carry_number(PAGE_LENGTH, l.number(21));
+    carry_number(LAST_CONFERENCE, l.number(24));
+    carry_number(FILES_DOWNLOADED, l.number(29));
+    carry_number(FILES_UPLOADED, l.number(28));
+    carry_text(COMMENT, l.text(50));
 
     // "GR" is ANSI, "RIP" carries it too; "NG" and "7E" take none.
     host.no_ansi = l.begins_with(20, "NG") || l.begins_with(20, "7E");
 }
 
 void take_door32_sys(const DropLines& l) {
-    put_text(SYSTEM_NAME, l.text(4));
+    carry_text(SYSTEM_NAME, l.text(4));
     const std::string* alias = l.text(7);
-    put_caller(alias && !alias->empty() ? alias : l.text(6), l.number(5));
-    put_number(SPEED, l.number(3));
-    put_minutes(l.number(9));
-    put_number(SECURITY, l.number(8));
+    carry_caller(alias && !alias->empty() ? alias : l.text(6), l.number(5));
+    carry_number(SPEED, l.number(3));
+    carry_minutes(l.number(9));
+    carry_number(SECURITY, l.number(8));
     host.no_ansi = l.number(10) == 0u;
 
     const auto type = l.number(1);
@@ -290,24 +266,24 @@ void take_door32_sys(const DropLines& l) {
 }
 
 void take_dorinfo(const DropLines& l) {
-    put_text(SYSTEM_NAME, l.text(1));
+    carry_text(SYSTEM_NAME, l.text(1));
     if (const std::string* first = l.text(7)) {
         std::string name = *first;
         if (const std::string* last = l.text(8); last && !last->empty()) {
             name += ' ' + *last;
         }
-        put_caller(&name, std::nullopt);
+        carry_caller(&name, std::nullopt);
     }
-    put_text(CALLING_FROM, l.text(9));
+    carry_text(CALLING_FROM, l.text(9));
     // "38400 BAUD,N,8,1": on line 5 as RBBS-PC wrote it, which most hosts
     // follow; some write it on line 6.
     const auto has_baud = [&](int n) {
         const std::string* line = l.text(n);
         return line && line->find("BAUD") != std::string::npos;
     };
-    put_number(SPEED, l.number(has_baud(6) || !has_baud(5) ? 6 : 5));
-    put_minutes(l.number(12));
-    put_number(SECURITY, l.number(11));
+    carry_number(SPEED, l.number(has_baud(6) || !has_baud(5) ? 6 : 5));
+    carry_minutes(l.number(12));
+    carry_number(SECURITY, l.number(11));
     host.no_ansi = l.number(10) == 0u;
 }
 
@@ -328,7 +304,6 @@ void take_other_drop_file(DropFormat format, const DropLines& lines) {
     case DropFormat::Own:
         break;
     }
-    host.seconds_left = host.carried[TIME_LEFT].number.value_or(0);
 }
 
 }  // namespace moxpeek

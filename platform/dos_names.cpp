@@ -5,18 +5,14 @@
 
 namespace moxpeek {
 
-namespace {
-
-char fold(char c) {
+char fold_case(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool same_ignoring_case(const std::string& a, const std::string& b) {
+bool same_ignoring_case(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold_case(x) == fold_case(y); });
 }
-
-}  // namespace
 
 std::unique_ptr<ReadFile> open_case_blind(const std::string& path) {
     FileSystem& files = *platform().files;

@@ -6,10 +6,15 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.hpp"
 
 namespace moxpeek {
+
+// DOS's way with case: "a" to "z" folded to upper case, nothing else.
+char fold_case(char c);
+bool same_ignoring_case(std::string_view a, std::string_view b);
 
 // Opens `path`. Only when nothing of that exact name exists, it opens the
 // regular file in the same directory whose name matches the last part of
