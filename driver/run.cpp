@@ -64,8 +64,9 @@ int run_sequence(int argc, const char* const* argv, std::unique_ptr<TelnetConsol
     if (!check_drop_file(drop_file)) {
         return EXIT_USAGE_OR_GATE;
     }
-    if (host.seconds_left > 0) {
-        set_time_limit(host.seconds_left);
+    // The caller's time left, where the drop file gives it; none or zero sets no limit.
+    if (const auto seconds = host.carried[TIME_LEFT].number; seconds && *seconds > 0) {
+        set_time_limit(*seconds);
     }
     if (!take_caller_line(telnet)) {
         put_error("unable to use the caller's line");

@@ -52,8 +52,7 @@ struct HostData {
 
     // Other hosts' drop files, which carry the caller's values themselves.
     std::array<CarriedValue, PLACE_COUNT> carried;
-    bool no_ansi = false;            // the caller's terminal takes no ANSI: the gate closes
-    std::uint64_t seconds_left = 0;  // the caller's time left; 0 sets no limit
+    bool no_ansi = false;  // the caller's terminal takes no ANSI: the gate closes
     CallerLine line;
 };
 
