@@ -76,12 +76,12 @@ bool check_drop_file(const std::string& path) {
         }
         file->seek(0);
     }
-    auto text = std::make_unique<DosTextReader>(std::move(file));
+    DosTextReader text(std::move(file));
     char scratch[GATE_READ_LIMIT] = {};
     for (int line = 1; line < GATE_LINE; ++line) {
-        text->read_line(scratch, sizeof scratch);
+        text.read_line(scratch, sizeof scratch);
     }
-    return text->get() != '0';
+    return text.get() != '0';
 }
 
 bool read_drop_file(const std::string& path) {
