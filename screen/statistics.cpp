@@ -143,6 +143,19 @@ std::string number_text(std::uint64_t n) {
     return std::to_string(n);
 }
 
+// A number as the table's kind for `place` writes it: "212", "33600bps",
+// "2048K".
+std::string number_at(Place place, std::uint64_t n) {
+    switch (PLACES[place].kind) {
+    case ValueKind::Rate:
+        return number_text(n) + "bps";
+    case ValueKind::Kilobytes:
+        return number_text(n) + "K";
+    default:
+        return number_text(n);
+    }
+}
+
 // The texts of the page from the door's own user record.
 PageTexts own_page() {
     const std::uint8_t* r = host.user_record;
@@ -152,9 +165,9 @@ PageTexts own_page() {
         std::string(record_text(r, field::NAME)) + " #" + number_text(static_cast<std::uint16_t>(host.user_number));
     v[CALLING_FROM] = std::string(record_text(r, field::CALLING_FROM));
     v[TOTAL_CALLS] = number_text(record_u16(r, field::TOTAL_CALLS));
-    v[SPEED] = number_text(record_u16(r, field::SPEED)) + "bps";
-    v[KILOBYTES_DOWNLOADED] = number_text(record_u32(r, field::KILOBYTES_DOWNLOADED)) + "K";
-    v[KILOBYTES_UPLOADED] = number_text(record_u32(r, field::KILOBYTES_UPLOADED)) + "K";
+    v[SPEED] = number_at(SPEED, record_u16(r, field::SPEED));
+    v[KILOBYTES_DOWNLOADED] = number_at(KILOBYTES_DOWNLOADED, record_u32(r, field::KILOBYTES_DOWNLOADED));
+    v[KILOBYTES_UPLOADED] = number_at(KILOBYTES_UPLOADED, record_u32(r, field::KILOBYTES_UPLOADED));
     v[TIME_LEFT] = minutes_text(record_float(r, field::SECONDS_LEFT));
     v[MAIL_FORWARD] = record_u16(r, field::FORWARD_USER) == 0 ? "<not forwarded>"
                                                               : number_text(record_u16(r, field::FORWARD_USER)) + "@" +
@@ -180,8 +193,8 @@ PageTexts own_page() {
 PageTexts carried_page() {
     PageTexts v;
     for (std::size_t p = 0; p < PLACE_COUNT; ++p) {
+        const Place place = static_cast<Place>(p);
         const CarriedValue& c = host.carried[p];
-        const std::optional<std::string> n = c.number ? std::optional(number_text(*c.number)) : std::nullopt;
         switch (PLACES[p].kind) {
         case ValueKind::Text:
         case ValueKind::Character:
@@ -189,20 +202,20 @@ PageTexts carried_page() {
             break;
         case ValueKind::NameAndNumber:
             if (c.text) {
-                v[p] = *c.text + (n ? " #" + *n : "");
+                v[p] = *c.text + (c.number ? " #" + number_text(*c.number) : "");
             }
             break;
         case ValueKind::Number:
-            v[p] = n;
-            break;
         case ValueKind::Rate:
-            v[p] = n ? std::optional(*n + "bps") : std::nullopt;
-            break;
         case ValueKind::Kilobytes:
-            v[p] = n ? std::optional(*n + "K") : std::nullopt;
+            if (c.number) {
+                v[p] = number_at(place, *c.number);
+            }
             break;
         case ValueKind::Minutes:
-            v[p] = c.number ? std::optional(whole_minutes_text(*c.number)) : std::nullopt;
+            if (c.number) {
+                v[p] = whole_minutes_text(*c.number);
+            }
             break;
         case ValueKind::DateTime:
         case ValueKind::Forwarding:

@@ -75,10 +75,6 @@ void put_char(char c) {
     put_text(std::string_view(&c, 1));
 }
 
-void put_unsigned(std::uint32_t n) {
-    emit(std::to_string(n));
-}
-
 void put_error(std::string_view text) {
     std::string message = "\n## Error:  ";
     message.append(text);

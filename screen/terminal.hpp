@@ -22,8 +22,6 @@ inline constexpr int CTRL_C = 3;
 void put_text(std::string_view text);
 // Writes one byte (a zero byte too); a line feed leaves as CR LF.
 void put_char(char c);
-// Writes an unsigned number in decimal, no leading zeros or blanks.
-void put_unsigned(std::uint32_t n);
 
 // Writes a fatal message: "\n## Error:  ", the text, ". \n".
 void put_error(std::string_view text);
