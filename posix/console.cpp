@@ -115,7 +115,6 @@ void PosixConsole::write_out(std::string_view bytes) {
             continue;
         }
         // EPIPE, EIO, ECONNRESET and the like: nobody is there to read.
-        gone_ = true;
         end_program(EXIT_HANGUP);
     }
 }
@@ -152,7 +151,7 @@ void PosixConsole::fetch(int timeout_ms) {
 }
 
 void PosixConsole::linger() {
-    if (!wrote_ || gone_ || output_fd_ < 0 || !isatty(output_fd_)) {
+    if (!wrote_ || output_fd_ < 0 || !isatty(output_fd_)) {
         return;
     }
     struct pollfd line = {output_fd_, POLLOUT, 0};
@@ -166,11 +165,7 @@ void PosixConsole::linger() {
 }
 
 int PosixConsole::peek() {
-    fetch(0);
-    if (lookahead_ != NOTHING_WAITING) {
-        return lookahead_;
-    }
-    return input_ended_ ? END_OF_INPUT : NOTHING_WAITING;
+    return peek_within(0);
 }
 
 int PosixConsole::peek_within(unsigned ms) {

@@ -44,7 +44,6 @@ private:
     bool input_ended_ = false;
     bool modes_entered_ = false;
     bool wrote_ = false;  // something reached the line
-    bool gone_ = false;   // the line hung up, or its reader went away
 };
 
 // How long a terminal line is given for the door's last bytes.
