@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "hostdata/drop_file.hpp"
@@ -27,29 +28,66 @@ namespace {
 // The date of the original build, kept as the version's own.
 constexpr const char* BUILD_DATE = "Jul 08 1995";
 
-// The caller's line from here on, where the drop file hands one over by
-// its descriptor: raw bytes, or telnet spoken over them. False when the
-// handed line cannot be used.
+// A descriptor number as a host writes it in the environment: digits alone.
+std::optional<int> descriptor_in(const std::optional<std::string>& text) {
+    if (!text || text->empty() || text->size() > 9 || text->find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::stoi(*text);
+}
+
+// Where the caller is, from what the drop file names and what standard
+// input is.
+//  - A terminal on standard input wins over a socket the file names:
+//    hosts that start their doors on a terminal (Mystic on Linux, Magicka)
+//    relay that socket to the terminal themselves, and may leave it open
+//    in the door. A serial line keeps to what the file says.
+//  - ViSiON/3 says "local" and starts its socket doors with standard input
+//    and output on /dev/null and the caller on a socket named in
+//    DOOR_SOCKET_FD; the host speaks for the caller, so it is raw.
+CallerLine caller_line_to_take(CallerLine named, LineOpener* lines, Environment* environment) {
+    const StandardInput standard = lines ? lines->standard_input() : StandardInput::Other;
+    if (named.type != LineType::Standard && named.type != LineType::Serial && standard == StandardInput::Terminal) {
+        return CallerLine{};
+    }
+    if (named.type == LineType::Standard && named.environment_socket && standard == StandardInput::Other &&
+        environment) {
+        if (const auto fd = descriptor_in(environment->get("DOOR_SOCKET_FD"))) {
+            return CallerLine{LineType::Raw, *fd, true};
+        }
+    }
+    return named;
+}
+
+// The caller's line from here on: standard input and output, with telnet
+// commands dropped from the input, or a line handed over by its descriptor,
+// raw or spoken as telnet. False when the handed line cannot be used.
 bool take_caller_line(std::unique_ptr<TelnetConsole>& telnet) {
-    const CallerLine line = host.line;
-    if (line.type == LineType::Standard) {
-        return true;
-    }
-    LineOpener* lines = platform().lines;
-    if (line.type == LineType::Unusable || !lines) {
-        return false;
-    }
-    Console* raw =
-        lines->open_line(line.type == LineType::Serial ? HandedLine::Serial : HandedLine::Socket, line.handle);
-    if (!raw) {
-        return false;
-    }
     Platform p = platform();
-    p.console = raw;
-    if (line.type == LineType::Telnet) {
-        telnet = std::make_unique<TelnetConsole>(*raw);
-        p.console = telnet.get();
+    LineOpener* lines = p.lines;
+    const CallerLine line = caller_line_to_take(host.line, lines, p.environment);
+    Console* console = p.console;
+    TelnetMode mode = TelnetMode::InputOnly;
+    if (line.type != LineType::Standard) {
+        if (line.type == LineType::Unusable || !lines) {
+            return false;
+        }
+        const HandedLine kind = line.type == LineType::Serial ? HandedLine::Serial : HandedLine::Socket;
+        Console* handed = lines->open_line(kind, line.handle);
+        if (!handed && line.environment_socket) {
+            return true;  // the environment named no line the door can use: standard input and output stay
+        }
+        if (!handed) {
+            return false;
+        }
+        console = handed;
+        mode = TelnetMode::BothWays;
     }
+    if (line.type == LineType::Standard || line.type == LineType::Telnet) {
+        telnet = std::make_unique<TelnetConsole>(*console, mode);
+        console = telnet.get();
+    }
+    p.console = console;
     install_platform(p);
     return true;
 }
@@ -64,13 +102,13 @@ int run_sequence(int argc, const char* const* argv, std::unique_ptr<TelnetConsol
     if (!check_drop_file(drop_file)) {
         return EXIT_USAGE_OR_GATE;
     }
-    // The caller's time left, where the drop file gives it; none or zero sets no limit.
-    if (const auto seconds = host.carried[TIME_LEFT].number; seconds && *seconds > 0) {
-        set_time_limit(*seconds);
-    }
     if (!take_caller_line(telnet)) {
         put_error("unable to use the caller's line");
         return EXIT_NO_DATA;
+    }
+    // The caller's time left, where the drop file gives it; none or zero sets no limit.
+    if (const auto seconds = host.carried[TIME_LEFT].number; seconds && *seconds > 0) {
+        set_time_limit(*seconds);
     }
     detect_multitaskers();
 

@@ -24,13 +24,18 @@ enum class DropFormat {
     DorInfo,    // DORINFOn.DEF
 };
 
-// Where the caller is: standard input and output, or a descriptor the
-// host hands over (DOOR32.SYS).
-enum class LineType { Standard, Serial, Telnet, Rlogin, Unusable };
+// Where the drop file says the caller is: standard input and output, or a
+// descriptor the host hands over (DOOR32.SYS). Telnet lines are spoken as
+// telnet; Raw ones (rlogin, or a host that speaks telnet for the door
+// itself) carry bytes as they are.
+enum class LineType { Standard, Serial, Telnet, Raw, Unusable };
 
 struct CallerLine {
     LineType type = LineType::Standard;
-    int handle = -1;
+    int handle = -1;  // Serial, Telnet, Raw; -1 for a handle no descriptor can have
+    // DOOR32.SYS's local type: standard input and output, or the socket a
+    // host names in its environment when standard input is no line at all.
+    bool environment_socket = false;
 };
 
 // A value a drop file carries for one place of the page: a text, a number,

@@ -26,10 +26,15 @@ void DropLines::read(ReadFile& file) {
     lines_.clear();
     std::string line;
     bool cut = false;  // the current line has passed MAX_LINE_LENGTH
-    // Ends the current line; a CR before its line feed is not part of it.
+    // Ends the current line. The CRs before its line feed are not part of
+    // it (DOS programs writing text in text mode leave CR CR LF), and a NUL
+    // ends its text, as C strings of the hosts that wrote it did.
     auto end_line = [&] {
-        if (!line.empty() && line.back() == '\r' && !cut) {
+        while (!line.empty() && line.back() == '\r' && !cut) {
             line.pop_back();
+        }
+        if (const auto nul = line.find('\0'); nul != std::string::npos) {
+            line.erase(nul);
         }
         lines_.push_back(std::move(line));
         line.clear();
@@ -116,13 +121,35 @@ std::optional<std::int64_t> DropLines::integer(int n) const {
     return negative ? -value : value;
 }
 
-bool DropLines::begins_with(int n, const char* prefix) const {
+std::string_view DropLines::trimmed(int n) const {
     const std::string* line = text(n);
     if (!line) {
-        return false;
+        return {};
     }
+    std::string_view view(*line);
+    while (!view.empty() && is_blank(view.front())) {
+        view.remove_prefix(1);
+    }
+    while (!view.empty() && is_blank(view.back())) {
+        view.remove_suffix(1);
+    }
+    return view;
+}
+
+bool DropLines::begins_with(int n, const char* prefix) const {
+    const std::string_view line = trimmed(n);
     const std::string_view start(prefix);
-    return line->size() >= start.size() && same_ignoring_case(std::string_view(*line).substr(0, start.size()), start);
+    return line.size() >= start.size() && same_ignoring_case(line.substr(0, start.size()), start);
+}
+
+bool DropLines::is(int n, const char* word) const {
+    return text(n) && same_ignoring_case(trimmed(n), word);
+}
+
+void DropLines::insert_missing(int n) {
+    if (n >= 1 && static_cast<std::size_t>(n) <= lines_.size()) {
+        lines_.insert(lines_.begin() + (n - 1), std::string());
+    }
 }
 
 // ------------------------------------------------------------ recognition
@@ -153,8 +180,9 @@ DropFormat recognise_drop_file(DropFormat by_name, const DropLines& lines) {
         // "COM0:", "COM1:", "COM0", "COM0:STDIO"; a number is the door's own.
         return lines.begins_with(1, "COM") ? DropFormat::DoorSys : DropFormat::Own;
     case DropFormat::Door32Sys: {
-        const std::string* type = lines.text(1);
-        const bool one_digit = type && type->size() == 1 && is_digit((*type)[0]);
+        // "2 ", as `echo 2 > DOOR32.SYS` writes it, is one digit too.
+        const std::string_view type = lines.trimmed(1);
+        const bool one_digit = type.size() == 1 && is_digit(type[0]);
         return one_digit && lines.integer(2) ? DropFormat::Door32Sys : DropFormat::Own;
     }
     case DropFormat::DorInfo:
@@ -196,25 +224,54 @@ void carry_minutes(std::optional<std::uint32_t> minutes) {
     }
 }
 
-// The caller's name, then " #" and their number where the file has one.
+// The caller's name, then " #" and their number where the file has one,
+// cut as a whole at the last column.
 void carry_caller(const std::string* name, std::optional<std::uint32_t> number) {
-    carry_text(CALLER, name);
-    if (name) {
-        carry_number(CALLER, number);
+    if (!name) {
+        return;
     }
+    const std::string whole = number ? *name + " #" + std::to_string(*number) : *name;
+    carry_text(CALLER, &whole);
 }
 
-void take_door_sys(const DropLines& l) {
+// The seconds left on DOOR.SYS line 18. Synchronet caps that line at
+// 32767 and keeps the real time on line 19, in minutes.
+std::optional<std::uint64_t> door_sys_seconds(const DropLines& l) {
+    constexpr std::uint32_t CAPPED_SECONDS = 32767;
+    const auto seconds = l.number(18);
+    const auto minutes = l.number(19);
+    if (seconds == CAPPED_SECONDS && minutes && std::uint64_t{*minutes} * 60 > CAPPED_SECONDS) {
+        return std::uint64_t{*minutes} * 60;
+    }
+    if (seconds) {
+        return *seconds;
+    }
+    if (minutes) {
+        return std::uint64_t{*minutes} * 60;
+    }
+    return std::nullopt;
+}
+
+bool is_graphics_mode(const DropLines& l, int n) {
+    return l.is(n, "GR") || l.is(n, "NG") || l.is(n, "7E");
+}
+
+void take_door_sys(const DropLines& file) {
+    // icy_board leaves out line 5 (the DTE rate): every line from there on
+    // comes one early, so line 5 holds the screen-display flag and line 19
+    // the graphics mode.
+    DropLines l = file;
+    if ((l.is(5, "Y") || l.is(5, "N")) && is_graphics_mode(l, 19)) {
+        l.insert_missing(5);
+    }
     carry_caller(l.text(10), l.number(26));
     carry_text(CALLING_FROM, l.text(11));
     carry_number(TOTAL_CALLS, l.number(16));
     carry_number(SPEED, l.number(2));
     carry_number(KILOBYTES_DOWNLOADED, l.number(49));
     carry_number(KILOBYTES_UPLOADED, l.number(48));
-    if (auto seconds = l.number(18)) {
+    if (const auto seconds = door_sys_seconds(l)) {
         host.carried[TIME_LEFT].number = *seconds;
-    } else {
-        carry_minutes(l.number(19));
     }
     carry_number(MESSAGES_LEFT, l.number(52));
     if (const std::string* protocol = l.text(27); protocol && !protocol->empty()) {
@@ -231,6 +288,39 @@ void take_door_sys(const DropLines& l) {
     host.no_ansi = l.begins_with(20, "NG") || l.begins_with(20, "7E");
 }
 
+// DOOR32.SYS line 1, the kind of line the caller is on, and line 2, its
+// descriptor.
+CallerLine door32_line(const DropLines& l) {
+    CallerLine line;
+    const auto type = l.number(1);
+    const auto handle = l.integer(2).value_or(0);
+    if (type == 0u) {
+        line.environment_socket = true;
+        return line;
+    }
+    if (handle <= 0) {
+        return line;  // the caller is on standard input and output
+    }
+    line.handle = handle > std::numeric_limits<int>::max() ? -1 : static_cast<int>(handle);
+    switch (*type) {
+    case 1:
+        line.type = LineType::Serial;
+        break;
+    case 2:
+        // Synchronet speaks telnet to the caller for the door itself, on
+        // a socket of its own: the door's bytes go to it as they are.
+        line.type = l.begins_with(4, "Synchronet") ? LineType::Raw : LineType::Telnet;
+        break;
+    case 3:
+        line.type = LineType::Raw;  // rlogin
+        break;
+    default:
+        line.type = LineType::Unusable;  // a websocket, or a type no host has defined
+        break;
+    }
+    return line;
+}
+
 void take_door32_sys(const DropLines& l) {
     carry_text(SYSTEM_NAME, l.text(4));
     const std::string* alias = l.text(7);
@@ -238,31 +328,26 @@ void take_door32_sys(const DropLines& l) {
     carry_number(SPEED, l.number(3));
     carry_minutes(l.number(9));
     carry_number(SECURITY, l.number(8));
-    host.no_ansi = l.number(10) == 0u;
+    // 0 is ASCII; MaximusNG writes the word.
+    host.no_ansi = l.number(10) == 0u || l.is(10, "ASCII");
+    host.line = door32_line(l);
+}
 
-    const auto type = l.number(1);
-    const auto handle = l.integer(2).value_or(0);
-    if (type == 0u || handle <= 0) {
-        return;  // the caller is on standard input and output
+// DORINFO's rate: "38400 BAUD,N,8,1" on line 5 as RBBS-PC wrote it, which
+// most hosts follow, "38400" alone or "38400 baud" from others; some hosts
+// write it on line 6 instead, with "BAUD", where line 6 is otherwise a flag.
+std::optional<std::uint32_t> dorinfo_rate(const DropLines& l) {
+    const auto says_baud = [&](int n) {
+        std::string upper(l.trimmed(n));
+        for (char& c : upper) {
+            c = fold_case(c);
+        }
+        return upper.find("BAUD") != std::string::npos;
+    };
+    if (says_baud(6) && l.number(6)) {
+        return l.number(6);
     }
-    host.line.handle = handle > std::numeric_limits<int>::max() ? -1 : static_cast<int>(handle);
-    switch (*type) {
-    case 1:
-        host.line.type = LineType::Serial;
-        break;
-    case 2:
-        host.line.type = LineType::Telnet;
-        break;
-    case 3:
-        host.line.type = LineType::Rlogin;
-        break;
-    default:
-        host.line.type = LineType::Unusable;  // a websocket, or a type no host has defined
-        break;
-    }
-    if (host.line.handle < 0) {
-        host.line.type = LineType::Unusable;
-    }
+    return l.number(5) ? l.number(5) : l.number(6);
 }
 
 void take_dorinfo(const DropLines& l) {
@@ -275,13 +360,7 @@ void take_dorinfo(const DropLines& l) {
         carry_caller(&name, std::nullopt);
     }
     carry_text(CALLING_FROM, l.text(9));
-    // "38400 BAUD,N,8,1": on line 5 as RBBS-PC wrote it, which most hosts
-    // follow; some write it on line 6.
-    const auto has_baud = [&](int n) {
-        const std::string* line = l.text(n);
-        return line && line->find("BAUD") != std::string::npos;
-    };
-    carry_number(SPEED, l.number(has_baud(6) || !has_baud(5) ? 6 : 5));
+    carry_number(SPEED, dorinfo_rate(l));
     carry_minutes(l.number(12));
     carry_number(SECURITY, l.number(11));
     host.no_ansi = l.number(10) == 0u;

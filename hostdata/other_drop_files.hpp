@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hostdata/host_data.hpp"
@@ -31,8 +32,16 @@ public:
     std::optional<std::uint32_t> number(int n) const;
     // An optional sign and digits, nothing else but blanks around them.
     std::optional<std::int64_t> integer(int n) const;
-    // True when the line begins with `prefix`, case ignored.
+    // The line without the blanks around it; empty when it is missing.
+    std::string_view trimmed(int n) const;
+    // True when the line, blanks around it aside, begins with `prefix`, or
+    // is `word`; case ignored.
     bool begins_with(int n, const char* prefix) const;
+    bool is(int n, const char* word) const;
+
+    // Puts an empty line in at line n, moving line n and those after it
+    // one on: for a host that leaves one of a format's lines out.
+    void insert_missing(int n);
 
 private:
     std::vector<std::string> lines_;

@@ -61,6 +61,10 @@ public:
     virtual int peek() = 0;
     // The same, waiting up to `ms` milliseconds for a byte to arrive.
     virtual int peek_within(unsigned ms) = 0;
+    // No write may go on past `deadline_ms` on the monotonic clock (the
+    // caller's time): one that would ends the run as their time running
+    // out does, and what it could not deliver is dropped.
+    virtual void limit_writes(std::uint64_t deadline_ms) { (void)deadline_ms; }
 };
 
 // --------------------------------------------------------------------- clock
@@ -138,16 +142,29 @@ public:
 
 enum class HandedLine {
     Serial,  // a terminal line, run in raw mode as standard input is
-    Socket,  // a network connection (telnet, rlogin)
+    Socket,  // a connected stream socket (telnet, rlogin, a host's own relay)
 };
+
+// What standard input is, as far as choosing the caller's line goes.
+enum class StandardInput { Terminal, Pipe, Socket, Other };
 
 class LineOpener {
 public:
     virtual ~LineOpener() = default;
     // The caller's line on descriptor `handle`, in place of standard input
     // and output, which are left as they were; null when `handle` is not an
-    // open descriptor of that kind.
+    // open descriptor of that kind. Its input ending is the caller gone.
     virtual Console* open_line(HandedLine kind, int handle) = 0;
+    virtual StandardInput standard_input() = 0;
+};
+
+// ---------------------------------------------------------------- environment
+
+class Environment {
+public:
+    virtual ~Environment() = default;
+    // The variable's value; nothing when it is not set.
+    virtual std::optional<std::string> get(const char* name) = 0;
 };
 
 // ------------------------------------------------------------------ platform
@@ -157,7 +174,8 @@ struct Platform {
     Clock* clock = nullptr;
     FileSystem* files = nullptr;
     DosServices* dos = nullptr;
-    LineOpener* lines = nullptr;  // none: only standard input and output
+    LineOpener* lines = nullptr;         // none: only standard input and output
+    Environment* environment = nullptr;  // none: nothing is set
 };
 
 void install_platform(const Platform& p);

@@ -12,7 +12,7 @@ constexpr unsigned char WILL = 251, DONT = 254;  // WILL, WONT, DO, DONT carry a
 }  // namespace
 
 void TelnetConsole::send(std::string_view bytes) {
-    if (bytes.find_first_of("\r\xff") == std::string_view::npos) {
+    if (mode_ == TelnetMode::InputOnly || bytes.find_first_of("\r\xff") == std::string_view::npos) {
         line_.send(bytes);
         return;
     }
@@ -40,7 +40,7 @@ int TelnetConsole::decode(unsigned char byte) {
             after_cr_ = false;
             return NOTHING_WAITING;
         }
-        after_cr_ = byte == '\r';
+        after_cr_ = byte == '\r' && mode_ == TelnetMode::BothWays;
         return byte;
     case State::Command:
         if (byte == IAC) {
@@ -65,12 +65,17 @@ int TelnetConsole::decode(unsigned char byte) {
     return NOTHING_WAITING;
 }
 
-int TelnetConsole::fill(int ms) {
-    while (lookahead_ == NOTHING_WAITING) {
-        const int next = ms < 0 ? line_.peek() : line_.peek_within(static_cast<unsigned>(ms));
+int TelnetConsole::fill(unsigned ms) {
+    unsigned wait = ms;
+    for (std::size_t decoded = 0; lookahead_ == NOTHING_WAITING; ++decoded) {
+        if (decoded == MAX_DECODED) {
+            return NOTHING_WAITING;
+        }
+        const int next = line_.peek_within(wait);
         if (next < 0) {
             return next;  // nothing waiting, or the end of input
         }
+        wait = 0;
         line_.receive();
         lookahead_ = decode(static_cast<unsigned char>(next));
     }
@@ -78,11 +83,11 @@ int TelnetConsole::fill(int ms) {
 }
 
 int TelnetConsole::peek() {
-    return fill(-1);
+    return fill(0);
 }
 
 int TelnetConsole::peek_within(unsigned ms) {
-    return fill(static_cast<int>(ms));
+    return fill(ms);
 }
 
 int TelnetConsole::receive() {

@@ -7,35 +7,53 @@
 // LF within one write). In: IAC IAC is one 0xFF byte; every other command,
 // with its option byte where it has one, and every subnegotiation (IAC SB
 // up to IAC SE) is dropped; CR NUL and CR LF are one CR.
+//
+// Input only: the same commands dropped from the input, and nothing else
+// changed either way. Standard input gets this: hosts that bridge a
+// terminal to the caller's telnet connection without a telnet filter of
+// their own pass the caller's window-size reports and option requests in
+// among the keys.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/platform.hpp"
 
 namespace moxpeek {
 
+enum class TelnetMode { BothWays, InputOnly };
+
 class TelnetConsole final : public Console {
 public:
-    explicit TelnetConsole(Console& line) : line_(line) {}
+    explicit TelnetConsole(Console& line, TelnetMode mode = TelnetMode::BothWays) : line_(line), mode_(mode) {}
 
     void send(std::string_view bytes) override;
     void flush() override { line_.flush(); }
+    void limit_writes(std::uint64_t deadline_ms) override { line_.limit_writes(deadline_ms); }
     int receive() override;
     int peek() override;
+    // Waits for the line at most once, `ms` at most: protocol bytes that
+    // come in the meantime neither restart the wait nor make it longer.
     int peek_within(unsigned ms) override;
+
+    // The most bytes one peek decodes before it says nothing is waiting, so
+    // that a flood of protocol bytes cannot hold a wait that has a clock to
+    // watch.
+    static constexpr std::size_t MAX_DECODED = 1 << 20;
 
 private:
     // Takes one byte from the line: a byte of the caller's, or
     // NOTHING_WAITING when it belongs to the protocol.
     int decode(unsigned char byte);
-    // Decodes what the line has waiting (within `ms`, or without waiting
-    // when `ms` is negative) until a byte of the caller's is the look-ahead.
-    int fill(int ms);
+    // Decodes what the line has (waiting once, up to `ms`) until a byte of
+    // the caller's is the look-ahead.
+    int fill(unsigned ms);
 
     enum class State { Data, Command, Option, Subnegotiation, SubnegotiationCommand };
 
     Console& line_;
+    TelnetMode mode_;
     State state_ = State::Data;
     bool after_cr_ = false;
     int lookahead_ = NOTHING_WAITING;

@@ -49,11 +49,16 @@ short wait_for(int fd, short events, int timeout_ms, int watched = -1) {
 
 }  // namespace
 
-PosixConsole::PosixConsole(int input_fd, int output_fd)
+PosixConsole::PosixConsole(int input_fd, int output_fd, bool handed)
     : input_fd_(input_fd),
       output_fd_(output_fd),
       block_buffered_(output_fd >= 0 && is_regular_file(output_fd)),
+      handed_(handed),
       input_ended_(input_fd < 0) {}
+
+void PosixConsole::limit_writes(std::uint64_t deadline_ms) {
+    set_write_deadline(deadline_ms);
+}
 
 void PosixConsole::enter_modes() {
     if (!modes_entered_) {
@@ -121,7 +126,7 @@ void PosixConsole::write_out(std::string_view bytes) {
 
 void PosixConsole::fetch(int timeout_ms) {
     enter_modes();
-    while (lookahead_ == NOTHING_WAITING && !input_ended_) {
+    while (!has_input() && !input_ended_) {
         // While waiting for a key, also notice a caller whose side of the
         // output has gone: no key can come that would be worth answering.
         short ready = wait_for(input_fd_, POLLIN, timeout_ms, block_buffered_ ? -1 : output_fd_);
@@ -132,17 +137,19 @@ void PosixConsole::fetch(int timeout_ms) {
             input_ended_ = true;
             return;
         }
-        unsigned char byte;
-        ssize_t n = read(input_fd_, &byte, 1);
-        if (n == 1) {
-            lookahead_ = byte;
+        ssize_t n = read(input_fd_, input_, sizeof input_);
+        if (n > 0) {
+            input_at_ = 0;
+            input_length_ = static_cast<std::size_t>(n);
         } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (timeout_ms == 0) {
                 return;
             }
-        } else if (in_line_modes(input_fd_)) {
+        } else if (handed_ || in_line_modes(input_fd_)) {
             // A terminal in raw mode has no end-of-file key: its input ends
-            // only when the line hangs up, whatever the output is.
+            // only when the line hangs up, whatever the output is. A line
+            // handed over by its descriptor ends when the caller has gone
+            // (a TCP connection closed, a relay gone).
             end_program(EXIT_HANGUP);
         } else {
             input_ended_ = true;  // end of a pipe or socket, or an error that ends it
@@ -151,14 +158,20 @@ void PosixConsole::fetch(int timeout_ms) {
 }
 
 void PosixConsole::linger() {
-    if (!wrote_ || output_fd_ < 0 || !isatty(output_fd_)) {
+    // After a stop signal (a hang-up above all) nobody waits for the bytes.
+    if (!wrote_ || output_fd_ < 0 || !isatty(output_fd_) || stop_signal_received()) {
         return;
     }
     struct pollfd line = {output_fd_, POLLOUT, 0};
     if (poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL))) {
         return;  // hung up: nobody to wait for
     }
-    tcdrain(output_fd_);
+    {
+        // A line that never drains must not hold the door past the
+        // caller's time, nor past a stop signal.
+        WriteWindow window(WriteWindow::AtTheEnd);
+        tcdrain(output_fd_);
+    }
     struct timespec pause = {0, static_cast<long>(LINGER_MS) * 1000000L};
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
@@ -170,20 +183,18 @@ int PosixConsole::peek() {
 
 int PosixConsole::peek_within(unsigned ms) {
     fetch(static_cast<int>(std::min(ms, 60u * 60u * 1000u)));
-    if (lookahead_ != NOTHING_WAITING) {
-        return lookahead_;
+    if (has_input()) {
+        return input_[input_at_];
     }
     return input_ended_ ? END_OF_INPUT : NOTHING_WAITING;
 }
 
 int PosixConsole::receive() {
     fetch(-1);
-    if (lookahead_ == NOTHING_WAITING) {
+    if (!has_input()) {
         return END_OF_INPUT;
     }
-    int byte = lookahead_;
-    lookahead_ = NOTHING_WAITING;
-    return byte;
+    return input_[input_at_++];
 }
 
 }  // namespace moxpeek::posix

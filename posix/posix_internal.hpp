@@ -13,12 +13,15 @@ namespace moxpeek::posix {
 // has gone.
 class PosixConsole final : public Console {
 public:
-    PosixConsole(int input_fd, int output_fd);
+    // `handed`: a line the host handed over by its descriptor, whose input
+    // ends only when the caller has gone.
+    PosixConsole(int input_fd, int output_fd, bool handed = false);
     void send(std::string_view bytes) override;
     void flush() override;
     int receive() override;
     int peek() override;
     int peek_within(unsigned ms) override;
+    void limit_writes(std::uint64_t deadline_ms) override;
 
     // At the end of a run on a terminal line, waits a moment after the
     // door's last output: some hosts (telnet daemons among them) stop
@@ -28,9 +31,10 @@ public:
     void linger();
 
 private:
-    // Fills the one-byte look-ahead if a byte is there within `timeout_ms`
-    // (-1 waits for ever); notes the end of input.
+    // Reads what the line has into `input_` if it is empty and a byte
+    // comes within `timeout_ms` (-1 waits for ever); notes the end of input.
     void fetch(int timeout_ms);
+    bool has_input() const { return input_at_ < input_length_; }
     void write_out(std::string_view bytes);
     // The terminal modes are entered at the line's first use, so a line
     // the door never uses is never touched.
@@ -40,7 +44,11 @@ private:
     int output_fd_;
     bool block_buffered_;  // output is a regular file
     std::string buffer_;   // block-buffered output not yet written
-    int lookahead_ = NOTHING_WAITING;
+    // Input is read a block at a time, so a flood of bytes costs little.
+    unsigned char input_[4096];
+    std::size_t input_at_ = 0;
+    std::size_t input_length_ = 0;
+    bool handed_;
     bool input_ended_ = false;
     bool modes_entered_ = false;
     bool wrote_ = false;  // something reached the line

@@ -1,10 +1,13 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
+
+#include <cstdlib>
 
 #include "posix/posix_internal.hpp"
 #include "posix/posix_platform.hpp"
@@ -39,7 +42,19 @@ ClosedStandard hold_standard_descriptors() {
     return {closed[0], closed[1]};
 }
 
-// A line the host hands over by its descriptor (DOOR32.SYS).
+// A socket the caller can be on: a connected stream (not a listening or
+// unconnected socket, not datagrams).
+bool is_connected_stream(int fd) {
+    int type = 0;
+    socklen_t length = sizeof type;
+    struct sockaddr_storage peer;
+    socklen_t peer_length = sizeof peer;
+    return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM &&
+           getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &peer_length) == 0;
+}
+
+// A line the host hands over by its descriptor (DOOR32.SYS, or a socket
+// named in the environment).
 class PosixLines final : public LineOpener {
 public:
     Console* open_line(HandedLine kind, int handle) override {
@@ -47,7 +62,8 @@ public:
         if (handle < 0 || is_signal_descriptor(handle) || fstat(handle, &st) != 0) {
             return nullptr;
         }
-        const bool fits = kind == HandedLine::Socket ? S_ISSOCK(st.st_mode) : isatty(handle) == 1;
+        const bool fits =
+            kind == HandedLine::Socket ? S_ISSOCK(st.st_mode) && is_connected_stream(handle) : isatty(handle) == 1;
         if (!fits) {
             return nullptr;
         }
@@ -55,14 +71,36 @@ public:
         // Standard input and output are not the caller's after all: any
         // modes the door gave them go back at once.
         restore_line_modes();
-        handed_ = std::make_unique<PosixConsole>(handle, handle);
+        handed_ = std::make_unique<PosixConsole>(handle, handle, true);
         return handed_.get();
+    }
+
+    StandardInput standard_input() override {
+        struct stat st;
+        if (fstat(STDIN_FILENO, &st) != 0) {
+            return StandardInput::Other;
+        }
+        if (isatty(STDIN_FILENO)) {
+            return StandardInput::Terminal;
+        }
+        if (S_ISFIFO(st.st_mode)) {
+            return StandardInput::Pipe;
+        }
+        return S_ISSOCK(st.st_mode) ? StandardInput::Socket : StandardInput::Other;
     }
 
     PosixConsole* handed() { return handed_.get(); }
 
 private:
     std::unique_ptr<PosixConsole> handed_;
+};
+
+class PosixEnvironment final : public Environment {
+public:
+    std::optional<std::string> get(const char* name) override {
+        const char* value = getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    }
 };
 
 }  // namespace
@@ -75,6 +113,7 @@ struct Session::Parts {
     PosixFileSystem files;
     PlainDos dos;
     PosixLines lines;
+    PosixEnvironment environment;
 };
 
 Session::Session() {
@@ -86,7 +125,7 @@ Session::Session() {
     prctl(PR_SET_TIMERSLACK, 1UL);
 #endif
     install_signal_handling();
-    platform_ = {&parts_->console, &parts_->clock, &parts_->files, &parts_->dos, &parts_->lines};
+    platform_ = {&parts_->console, &parts_->clock, &parts_->files, &parts_->dos, &parts_->lines, &parts_->environment};
 }
 
 Session::~Session() {

@@ -6,7 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <iterator>
+#include <optional>
 
 #include "platform/platform.hpp"
 
@@ -77,6 +80,12 @@ constexpr int FATAL_SIGNALS[] = {
 volatile sig_atomic_t stop_signal = 0;
 volatile sig_atomic_t in_write_window = 0;
 
+// The write deadline's timer: created at the first deadline, armed only
+// while a write is under way.
+bool deadline_timer_made = false;
+timer_t deadline_timer;
+std::optional<std::uint64_t> write_deadline_ms;
+
 bool installed = false;
 int wake_pipe[2] = {-1, -1};
 
@@ -86,7 +95,7 @@ struct Replaced {
     struct sigaction previous = {};
 };
 constexpr std::size_t MAX_REPLACED =
-    std::size(STOP_SIGNALS) + std::size(FATAL_SIGNALS) + 3;  // SIGTSTP, SIGCONT, SIGPIPE
+    std::size(STOP_SIGNALS) + std::size(FATAL_SIGNALS) + 4;  // SIGTSTP, SIGCONT, SIGPIPE, the deadline's
 Replaced replaced[MAX_REPLACED];
 std::size_t replaced_count = 0;
 
@@ -118,6 +127,13 @@ extern "C" void on_stop_signal(int signal_number) {
     char byte = 1;
     [[maybe_unused]] ssize_t ignored = write(wake_pipe[1], &byte, 1);
     errno = saved_errno;
+}
+
+extern "C" void on_write_deadline(int) {
+    if (in_write_window) {
+        put_back_own_modes();
+        _exit(EXIT_DONE);
+    }
 }
 
 extern "C" void on_fatal_signal(int signal_number) {
@@ -240,6 +256,11 @@ void restore_signal_handling() {
             fd = -1;
         }
     }
+    if (deadline_timer_made) {
+        timer_delete(deadline_timer);
+        deadline_timer_made = false;
+    }
+    write_deadline_ms.reset();
     installed = false;
 }
 
@@ -249,6 +270,10 @@ int signal_wake_fd() {
 
 bool is_signal_descriptor(int fd) {
     return fd >= 0 && (fd == wake_pipe[0] || fd == wake_pipe[1]);
+}
+
+bool stop_signal_received() {
+    return stop_signal != 0;
 }
 
 void end_if_stop_requested() {
@@ -328,12 +353,61 @@ bool in_line_modes(int fd) {
     return false;
 }
 
+// ------------------------------------------------------------ write deadline
+
+namespace {
+
+// The deadline's own signal: a real-time one, so that no signal a host
+// may send (SIGALRM from an alarm it set, say) is taken for it.
+int deadline_signal() {
+    return SIGRTMIN;
+}
+
+std::uint64_t monotonic_now_ms() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec / 1000000);
+}
+
+void set_timer(std::uint64_t at_ms) {
+    struct itimerspec when = {};
+    when.it_value.tv_sec = static_cast<time_t>(at_ms / 1000);
+    when.it_value.tv_nsec = static_cast<long>(at_ms % 1000) * 1000000L;
+    if (at_ms == 0) {
+        when.it_value.tv_nsec = 0;  // disarmed
+    }
+    timer_settime(deadline_timer, TIMER_ABSTIME, &when, nullptr);
+}
+
+}  // namespace
+
+void set_write_deadline(std::uint64_t deadline_ms) {
+    if (!installed) {
+        return;
+    }
+    if (!deadline_timer_made) {
+        take_over(deadline_signal(), on_write_deadline);
+        struct sigevent event = {};
+        event.sigev_notify = SIGEV_SIGNAL;
+        event.sigev_signo = deadline_signal();
+        if (timer_create(CLOCK_MONOTONIC, &event, &deadline_timer) != 0) {
+            return;  // no timer to be had: writes keep only the stop signals' limit
+        }
+        deadline_timer_made = true;
+    }
+    write_deadline_ms = deadline_ms;
+}
+
 // -------------------------------------------------------------- write window
 
-WriteWindow::WriteWindow() {
+WriteWindow::WriteWindow(Moment moment) {
+    if (deadline_timer_made && write_deadline_ms) {
+        const std::uint64_t now = monotonic_now_ms();
+        set_timer(std::max(*write_deadline_ms, now + WRITE_GRACE_MS * (now >= *write_deadline_ms)));
+    }
     in_write_window = 1;
     // A signal before this point is seen here; one after it, by the handler.
-    if (stop_signal != 0) {
+    if (stop_signal != 0 && moment == InTheRun) {
         in_write_window = 0;
         end_if_stop_requested();
     }
@@ -341,6 +415,9 @@ WriteWindow::WriteWindow() {
 
 WriteWindow::~WriteWindow() {
     in_write_window = 0;
+    if (deadline_timer_made && write_deadline_ms) {
+        set_timer(0);
+    }
 }
 
 }  // namespace moxpeek::posix

@@ -16,6 +16,9 @@
 // or just before it starts, restores the terminal modes itself and exits
 // at once, since the write might never come back.
 //
+// When the caller's time is set, a timer ends a write that is still
+// blocked when the time runs out (see set_write_deadline).
+//
 // SIGTSTP gives the terminal its modes back before the door stops, and the
 // continue puts the door's own back. Every other signal that ends a process
 // by default restores the modes and then ends the process as that signal
@@ -25,6 +28,7 @@
 #include <termios.h>
 
 #include <csignal>
+#include <cstdint>
 
 namespace moxpeek::posix {
 
@@ -50,11 +54,28 @@ void restore_line_modes();
 // True when `fd` is a terminal the door has put into its modes.
 bool in_line_modes(int fd);
 
-// Marks a write that may block; ends the run first if a stop signal has
-// already arrived.
+// True once a stop signal (SIGTERM, SIGINT, SIGHUP) has arrived.
+bool stop_signal_received();
+
+// ------------------------------------------------------------ write deadline
+
+// From now on no write outlasts `deadline_ms` on the monotonic clock: a
+// write still blocked then ends the process with EXIT_DONE, as the
+// caller's time running out ends a run, after the terminal modes are put
+// back; what it could not deliver is dropped. A write that starts after
+// the deadline gets a short grace of its own (WRITE_GRACE_MS), so that a
+// line that still drains takes the door's last bytes.
+void set_write_deadline(std::uint64_t deadline_ms);
+inline constexpr unsigned WRITE_GRACE_MS = 250;
+
+// Marks a write (or a drain) that may block: a stop signal inside it, or
+// the write deadline, ends the process at once, since the call might never
+// come back. Ends the run first if a stop signal has already arrived,
+// except AtTheEnd, where the run has ended already.
 class WriteWindow {
 public:
-    WriteWindow();
+    enum Moment { InTheRun, AtTheEnd };
+    explicit WriteWindow(Moment moment = InTheRun);
     ~WriteWindow();
     WriteWindow(const WriteWindow&) = delete;
     WriteWindow& operator=(const WriteWindow&) = delete;

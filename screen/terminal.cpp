@@ -124,6 +124,7 @@ bool time_is_up() {
 
 void set_time_limit(std::uint64_t seconds) {
     time_limit_ms = platform().clock->monotonic_ms() + seconds * 1000;
+    platform().console->limit_writes(*time_limit_ms);
 }
 
 int read_key() {

@@ -55,7 +55,8 @@ int read_key();
 // consumes nothing, except a waiting Ctrl-C: that is the break, and ends
 // the program with EXIT_BREAK.
 bool key_waiting();
-// The caller has `seconds` left from now: no wait for a key outlasts them.
+// The caller has `seconds` left from now: no wait for a key, and no write
+// to the line installed now, outlasts them.
 void set_time_limit(std::uint64_t seconds);
 // Waits `ms` milliseconds.
 void delay(unsigned ms);

@@ -209,6 +209,7 @@ void DoorProcess::start(const Command& command, const std::string& directory, co
             env_text.emplace_back(*e);
         }
     }
+    env_text.insert(env_text.end(), options.environment.begin(), options.environment.end());
     std::vector<char*> envp;
     for (auto& e : env_text) {
         envp.push_back(e.data());
@@ -254,8 +255,26 @@ void DoorProcess::start(const Command& command, const std::string& directory, co
     }
 
     std::string standard_name;
-    if (options.hand_over_fd >= 0) {
+    int standard_child = -1;
+    using Standard = StartOptions::Standard;
+    if (options.hand_over_fd >= 0 && options.standard == Standard::Terminal) {
         standard_fd_ = open_pty_master(standard_name);
+    } else if (options.hand_over_fd >= 0 && options.standard == Standard::Socket) {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+            fail("socketpair");
+        }
+        standard_fd_ = pair[0];
+        standard_child = pair[1];
+    }
+    int stray_child = -1;
+    if (options.stray_socket_fd >= 0) {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+            fail("socketpair");
+        }
+        stray_fd_ = pair[0];
+        stray_child = pair[1];
     }
 
     pid_ = fork();
@@ -276,8 +295,15 @@ void DoorProcess::start(const Command& command, const std::string& directory, co
             errors_out = fcntl(errors[1], F_DUPFD, 100);
             dup2(line_fd, options.hand_over_fd);  // inherited: no close-on-exec
             close(line_fd);
-            int standard = open(standard_name.c_str(), O_RDWR | O_NOCTTY);
+            int standard = options.standard == Standard::Terminal ? open(standard_name.c_str(), O_RDWR | O_NOCTTY)
+                           : options.standard == Standard::Socket ? standard_child
+                                                                  : open("/dev/null", O_RDWR);
             child_in = child_out = standard;
+        }
+        if (stray_child >= 0) {
+            int moved = fcntl(stray_child, F_DUPFD, 100);
+            dup2(moved, options.stray_socket_fd);  // inherited: no close-on-exec
+            close(moved);
         }
         dup2(child_in, 0);
         dup2(child_out, 1);
@@ -297,6 +323,11 @@ void DoorProcess::start(const Command& command, const std::string& directory, co
     }
     close(errors[1]);
     errors_fd_ = errors[0];
+    for (int fd : {standard_child, stray_child}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
     if (line == Line::TerminalInput) {
         close(child_out);
     } else if (line != Line::Terminal) {
@@ -321,8 +352,10 @@ DoorProcess::~DoorProcess() {
     if (errors_fd_ >= 0) {
         close(errors_fd_);
     }
-    if (standard_fd_ >= 0) {
-        close(standard_fd_);
+    for (int fd : {standard_fd_, stray_fd_}) {
+        if (fd >= 0) {
+            close(fd);
+        }
     }
 }
 
@@ -477,18 +510,31 @@ struct termios DoorProcess::terminal_modes() const {
     return modes;
 }
 
-std::string DoorProcess::standard_output() {
+namespace {
+
+// What `fd` holds now, without waiting.
+std::string waiting_on(int fd) {
     std::string got;
     char chunk[4096];
-    struct pollfd p = {standard_fd_, POLLIN, 0};
-    while (standard_fd_ >= 0 && poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
-        ssize_t n = read(standard_fd_, chunk, sizeof chunk);
+    struct pollfd p = {fd, POLLIN, 0};
+    while (fd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+        ssize_t n = read(fd, chunk, sizeof chunk);
         if (n <= 0) {
             break;
         }
         got.append(chunk, static_cast<std::size_t>(n));
     }
     return got;
+}
+
+}  // namespace
+
+std::string DoorProcess::standard_output() {
+    return waiting_on(standard_fd_);
+}
+
+std::string DoorProcess::stray_output() {
+    return waiting_on(stray_fd_);
 }
 
 struct termios DoorProcess::standard_modes() const {

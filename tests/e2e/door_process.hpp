@@ -32,8 +32,19 @@ struct StartOptions {
     bool job_control = false;
     // As a DOOR32.SYS host hands its line over: the caller's line (a
     // Terminal or a Socket) at this descriptor, and standard input and
-    // output on a terminal of their own that the test watches.
+    // output on what `standard` says, which the test watches.
     int hand_over_fd = -1;
+    enum class Standard {
+        Terminal,  // a terminal of their own
+        Socket,    // a socket of their own (a host's relay, say)
+        DevNull,   // /dev/null, as ViSiON/3 leaves them
+    };
+    Standard standard = Standard::Terminal;
+    // A socket at this descriptor that is not the caller's line, as a host
+    // that accepts without close-on-exec leaves its caller's connection in
+    // the door; the test holds its other end (stray_output).
+    int stray_socket_fd = -1;
+    std::vector<std::string> environment;  // NAME=value, added for the door
 };
 
 const char* line_name(Line line);
@@ -110,6 +121,8 @@ public:
     // With a handed-over line: what the door wrote to its standard output
     // so far, and that terminal's modes.
     std::string standard_output();
+    // What the door wrote to the stray socket so far.
+    std::string stray_output();
     struct termios standard_modes() const;
     void type_on_standard_input(std::string_view keys);
 
@@ -123,7 +136,8 @@ private:
     int to_door_ = -1;    // keys
     int from_door_ = -1;  // output
     int errors_fd_ = -1;
-    int standard_fd_ = -1;  // the pty master of standard input and output, when the line is handed over
+    int standard_fd_ = -1;  // the test's end of standard input and output, when the line is handed over
+    int stray_fd_ = -1;     // the test's end of the stray socket
     bool output_ended_ = false;
     std::string output_;
     std::string errors_;

@@ -139,9 +139,12 @@ TEST(OtherHosts, TheCallersTimeRunsOutAtTheQuestion) {
 
 constexpr int HANDLE = 7;
 
-StartOptions handed_over() {
+// The caller's line at HANDLE; standard input and output on a socket of
+// their own (a terminal there would be the caller's), or a terminal.
+StartOptions handed_over(StartOptions::Standard standard = StartOptions::Standard::Socket) {
     StartOptions options;
     options.hand_over_fd = HANDLE;
+    options.standard = standard;
     return options;
 }
 
@@ -161,14 +164,11 @@ TEST(HandedLine, TelnetBothWaysAndStandardInputAndOutputUntouched) {
     ASSERT_TRUE(arrived(door, PASS_START));
     const std::string screen = "\x1b[2J" + std::string("a\xff\xff\r\0b\r\n", 8);  // 0xFF doubled, CR NUL
     EXPECT_EQ(door.output().substr(PROMPT.size(), screen.size()), screen);
-    const struct termios cooked = cooked_modes();
-    const struct termios standard = door.standard_modes();
-    EXPECT_EQ(standard.c_lflag, cooked.c_lflag) << "standard input's modes were changed";
     door.type(std::string("\r\0", 2));
     Finished end = door.finish();
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(end.output.substr(end.output.size() - KEY_WAIT_END.size()), KEY_WAIT_END);
-    EXPECT_EQ(door.standard_output(), "n") << "standard output holds more than the terminal's own echo";
+    EXPECT_EQ(door.standard_output(), "") << "standard output was written to";
     EXPECT_EQ(end.errors, "");
 }
 
@@ -186,9 +186,10 @@ TEST(HandedLine, RloginBytesAsTheyAre) {
 
 TEST(HandedLine, ASerialLineRunsRawAndGetsItsModesBack) {
     OtherHost install("DOOR32.SYS", door32_on("1"));
-    DoorProcess door = install.start(Line::Terminal, handed_over());
+    DoorProcess door = install.start(Line::Terminal, handed_over(StartOptions::Standard::Terminal));
     ASSERT_TRUE(arrived(door, PROMPT));
     EXPECT_EQ(door.terminal_modes().c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(door.standard_modes().c_lflag, cooked_modes().c_lflag) << "standard input's modes were changed";
     door.type("y");
     ASSERT_TRUE(arrived(door, PASS_START));
     door.type("\r");

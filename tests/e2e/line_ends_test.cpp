@@ -61,14 +61,15 @@ std::vector<LineEnd> rows() {
                        129,
                        LastBytes::Unchecked,
                        {SIGHUP}});
-        // The same ends on a socket a DOOR32.SYS host hands over as telnet.
+        // The same ends on a socket a DOOR32.SYS host hands over as telnet,
+        // where the end of the caller's input is the caller gone.
         all.push_back({"handed_telnet_input_ends" + wait,
                        Line::Socket,
                        End::InputEnds,
                        0,
                        key_wait,
-                       0,
-                       key_wait ? LastBytes::KeyWaitEnd : LastBytes::TwoLineEnds,
+                       129,
+                       LastBytes::Unchecked,
                        {},
                        true});
         all.push_back({"handed_telnet_hangs_up" + wait,
@@ -112,6 +113,7 @@ TEST_P(LineEnds, EndTheDoorAsTheHostExpects) {
                                               "2\r\n7\r\n38400\r\nMoxie BBS\r\n1\r\nAda\r\n\r\n30\r\n"
                                               "90\r\n1\r\n1\r\n");
         options.hand_over_fd = 7;
+        options.standard = StartOptions::Standard::Socket;
     }
     DoorProcess door = install.start(row.line, options);
     ASSERT_TRUE(reach_wait(door, row.key_wait));
