@@ -9,5 +9,8 @@ int main(int argc, char** argv) {
     // back once, when it goes out of scope: after the run, whatever ended it.
     moxpeek::posix::Session session;
     moxpeek::begin_run(session.platform());
+    if (!session.failure().empty()) {
+        return moxpeek::refuse_run(session.failure());
+    }
     return moxpeek::run_door(argc, argv);
 }

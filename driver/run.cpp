@@ -153,6 +153,16 @@ int report_failure(const std::string& message) {
 
 }  // namespace
 
+int refuse_run(const std::string& reason) {
+    int status = report_failure("\n## Error:  " + reason + ". \n");
+    try {
+        finish_output();
+    } catch (const ProgramExit& exit) {
+        status = exit.status;
+    }
+    return status;
+}
+
 void show_usage() {
     put_text("\n\nmoxPeek v1.1 \n");
     put_text("A door that shows callers their own statistics. \n");

@@ -1,6 +1,8 @@
 // The door's run, from the command line to the exit status.
 #pragma once
 
+#include <string>
+
 #include "platform/platform.hpp"
 
 namespace moxpeek {
@@ -15,5 +17,10 @@ void begin_run(const Platform& p);
 // Runs the whole sequence once on the installed platform and returns the
 // exit status. Output is finished (flushed) before it returns.
 int run_door(int argc, const char* const* argv);
+
+// Tells the caller why the door cannot run at all (`reason` in the door's
+// error form) and returns EXIT_NO_DATA, or the status of a line that has
+// gone.
+int refuse_run(const std::string& reason);
 
 }  // namespace moxpeek

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/platform.hpp"
 
@@ -21,6 +22,10 @@ public:
     Session& operator=(const Session&) = delete;
 
     const Platform& platform() const { return platform_; }
+    // What the session could not set up, when the door must not run
+    // ("unable to open the door's signal pipe: Too many open files"); empty
+    // when all is ready.
+    const std::string& failure() const { return failure_; }
 
     // Puts the terminal modes and the signal handling back; safe to call
     // more than once.
@@ -30,6 +35,7 @@ private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
     Platform platform_;
+    std::string failure_;
     bool restored_ = false;
 };
 

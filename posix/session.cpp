@@ -7,7 +7,9 @@
 #include <sys/prctl.h>
 #endif
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "posix/posix_internal.hpp"
 #include "posix/posix_platform.hpp"
@@ -124,7 +126,9 @@ Session::Session() {
     // 50 us on each would stretch a pass by several milliseconds.
     prctl(PR_SET_TIMERSLACK, 1UL);
 #endif
-    install_signal_handling();
+    if (!install_signal_handling()) {
+        failure_ = std::string("unable to open the door's signal pipe: ") + std::strerror(errno);
+    }
     platform_ = {&parts_->console, &parts_->clock, &parts_->files, &parts_->dos, &parts_->lines, &parts_->environment};
 }
 

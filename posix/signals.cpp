@@ -209,13 +209,14 @@ int exit_status_for_signal(int signal_number) {
     }
 }
 
-void install_signal_handling() {
+bool install_signal_handling() {
     if (installed) {
-        return;
+        return true;
     }
     stop_signal = 0;
     if (open_wake_pipe(wake_pipe) != 0) {
         wake_pipe[0] = wake_pipe[1] = -1;
+        return false;
     }
     SignalsHeld held;
     replaced_count = 0;
@@ -235,6 +236,7 @@ void install_signal_handling() {
     sigaction(SIGPIPE, &ignore, &previous_pipe);
     replaced[replaced_count++] = {SIGPIPE, previous_pipe};
     installed = true;
+    return true;
 }
 
 void restore_signal_handling() {

@@ -32,7 +32,9 @@
 
 namespace moxpeek::posix {
 
-void install_signal_handling();
+// False, with errno set, when the wake-up pipe cannot be had (no
+// descriptors left): the door must not run without it.
+bool install_signal_handling();
 void restore_signal_handling();
 
 // Readable once a stop signal has arrived: poll it in every wait.

@@ -1,7 +1,9 @@
 #include "e2e/door_process.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -53,6 +55,28 @@ int open_pty_master(std::string& slave_name) {
     return master;
 }
 
+// Both ends of a connection over loopback TCP, close-on-exec.
+void tcp_pair(int ends[2]) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || bind(listener, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<struct sockaddr*>(&address), &length) != 0) {
+        fail("a loopback listener");
+    }
+    ends[0] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (ends[0] < 0 || connect(ends[0], reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0) {
+        fail("connect");
+    }
+    ends[1] = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (ends[1] < 0) {
+        fail("accept");
+    }
+    close(listener);
+}
+
 }  // namespace
 
 const char* line_name(Line line) {
@@ -67,6 +91,8 @@ const char* line_name(Line line) {
         return "nonblocking_pipes";
     case Line::TerminalInput:
         return "terminal_input";
+    case Line::Tcp:
+        return "tcp";
     }
     return "?";
 }
@@ -247,7 +273,9 @@ void DoorProcess::start(const Command& command, const std::string& directory, co
         }
     } else {
         int pair[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        if (line == Line::Tcp) {
+            tcp_pair(pair);
+        } else if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
             fail("socketpair");
         }
         to_door_ = from_door_ = pair[0];
@@ -313,6 +341,9 @@ void DoorProcess::start(const Command& command, const std::string& directory, co
         }
         if (chdir(directory.c_str()) != 0) {
             _exit(120);
+        }
+        if (options.in_child) {
+            options.in_child();
         }
         if (options.job_control) {
             run_as_job(argv.data(), envp.data(), options);
@@ -417,7 +448,7 @@ void DoorProcess::end_input() {
     if (line_ == Line::Pipes || line_ == Line::NonBlockingPipes) {
         close(to_door_);
         to_door_ = -1;
-    } else if (line_ == Line::Socket) {
+    } else if (line_ == Line::Socket || line_ == Line::Tcp) {
         shutdown(to_door_, SHUT_WR);
     } else if (line_ == Line::TerminalInput) {
         close(to_door_);  // hangs up the terminal; the output pipe stays
@@ -498,6 +529,26 @@ Finished DoorProcess::finish(std::chrono::milliseconds limit) {
     result.exited = true;
     result.output = output_;
     result.errors = errors_;
+    result.status = WIFEXITED(wait_status_) ? WEXITSTATUS(wait_status_) : 128 + WTERMSIG(wait_status_);
+    return result;
+}
+
+Finished DoorProcess::finish_unread(std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    Finished result;
+    while (!reaped_ && waitpid(pid_, &wait_status_, WNOHANG) != pid_) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &wait_status_, 0);
+            reaped_ = true;
+            result.output = output_;
+            return result;
+        }
+        usleep(5000);
+    }
+    reaped_ = true;
+    result.exited = true;
+    result.output = output_;
     result.status = WIFEXITED(wait_status_) ? WEXITSTATUS(wait_status_) : 128 + WTERMSIG(wait_status_);
     return result;
 }

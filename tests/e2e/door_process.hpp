@@ -19,7 +19,8 @@ using namespace std::chrono_literals;
 // NonBlockingPipes: pipes whose ends on the door's side are non-blocking,
 // as some hosts leave them. TerminalInput: keys from a terminal that is
 // not the door's controlling one, output to a pipe.
-enum class Line { Terminal, Pipes, Socket, NonBlockingPipes, TerminalInput };
+// Tcp: a connection over loopback TCP, where Socket is a socket pair.
+enum class Line { Terminal, Pipes, Socket, NonBlockingPipes, TerminalInput, Tcp };
 
 // How the host starts the door, beyond its line. Every signal starts at its
 // default action, unblocked, unless listed here.
@@ -45,6 +46,8 @@ struct StartOptions {
     // the door; the test holds its other end (stray_output).
     int stray_socket_fd = -1;
     std::vector<std::string> environment;  // NAME=value, added for the door
+    // Runs in the child just before the door starts, its descriptors in place.
+    void (*in_child)() = nullptr;
 };
 
 const char* line_name(Line line);
@@ -111,6 +114,9 @@ public:
     char foreground_state() const;
     // Waits for the door to end (killing it after `limit`), reading the rest.
     Finished finish(std::chrono::milliseconds limit = 10s);
+    // The same without reading any more of its output: a host or caller
+    // that has stopped reading. The output is what was read before.
+    Finished finish_unread(std::chrono::milliseconds limit = 10s);
 
     const std::string& output() const { return output_; }
     pid_t pid() const { return pid_; }

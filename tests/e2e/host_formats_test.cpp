@@ -1,7 +1,9 @@
 // The door on hosts that write DOOR.SYS, DOOR32.SYS or DORINFOn.DEF: the
 // whole run's bytes for real-looking files, their gates, the caller's time
 // in real time, and DOOR32.SYS's handed-over line spoken as telnet.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -135,6 +137,29 @@ TEST(OtherHosts, TheCallersTimeRunsOutAtTheQuestion) {
     EXPECT_LT(took, 4s);
 }
 
+TEST(OtherHosts, ALineThatStopsDrainingHoldsNobodyPastTheirTime) {
+    // Three seconds left, a screen file larger than any line holds, and a
+    // host (or caller) that stops reading once the answer is typed.
+    for (Line line : {Line::Terminal, Line::Socket}) {
+        SCOPED_TRACE(line_name(line));
+        OtherHost install("DOOR.SYS", door_sys({{18, "3"}}));
+        install.set_screen(std::string(8 << 20, 'x'));
+        const auto start = std::chrono::steady_clock::now();
+        DoorProcess door = install.start(line);
+        ASSERT_TRUE(arrived(door, PROMPT));
+        door.type("y");
+        Finished end = door.finish_unread(10s);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(end.exited);
+        EXPECT_EQ(end.status, 0) << "ended as a time-out";
+        EXPECT_GE(took, 2900ms);
+        EXPECT_LT(took, 4500ms) << "more than a second past the caller's time";
+        if (line == Line::Terminal) {
+            EXPECT_EQ(door.terminal_modes().c_lflag, cooked_modes().c_lflag) << "modes not restored";
+        }
+    }
+}
+
 // ------------------------------------------------------- a handed-over line
 
 constexpr int HANDLE = 7;
@@ -232,6 +257,43 @@ TEST(HandedLine, ALineThatCannotBeUsedIsRefusedBeforeTheQuestion) {
         Finished end = door.finish(5s);
         EXPECT_EQ(door.standard_output(), "\r\n## Error:  unable to use the caller's line. \r\n");
         EXPECT_EQ(end.output, "") << "the refused line was written to";
+        EXPECT_EQ(end.status, 2);
+    }
+}
+
+// A socket at the handle that no caller can be on.
+void put_at_handle(int fd) {
+    dup2(fd, HANDLE);
+    close(fd);
+}
+
+TEST(HandedLine, ASocketThatIsNoConnectionIsRefused) {
+    const struct {
+        const char* name;
+        void (*make)();
+    } cases[] = {
+        {"a listening TCP socket",
+         [] {
+             int s = socket(AF_INET, SOCK_STREAM, 0);
+             struct sockaddr_in loopback = {};
+             loopback.sin_family = AF_INET;
+             loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+             bind(s, reinterpret_cast<struct sockaddr*>(&loopback), sizeof loopback);
+             listen(s, 1);
+             put_at_handle(s);
+         }},
+        {"an unconnected TCP socket", [] { put_at_handle(socket(AF_INET, SOCK_STREAM, 0)); }},
+        {"a UDP socket", [] { put_at_handle(socket(AF_INET, SOCK_DGRAM, 0)); }},
+        {"a Unix datagram socket", [] { put_at_handle(socket(AF_UNIX, SOCK_DGRAM, 0)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OtherHost install("DOOR32.SYS", door32_on("2"));
+        StartOptions options = handed_over();
+        options.in_child = c.make;
+        DoorProcess door = install.start(Line::Socket, options);
+        Finished end = door.finish(5s);
+        EXPECT_EQ(door.standard_output(), "\r\n## Error:  unable to use the caller's line. \r\n");
         EXPECT_EQ(end.status, 2);
     }
 }

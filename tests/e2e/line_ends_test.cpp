@@ -72,6 +72,19 @@ std::vector<LineEnd> rows() {
                        LastBytes::Unchecked,
                        {},
                        true});
+        // A caller closing a real TCP connection, or only its sending side.
+        for (End how : {End::OutputGone, End::InputEnds}) {
+            all.push_back(
+                {std::string(how == End::OutputGone ? "handed_tcp_caller_closes" : "handed_tcp_input_ends") + wait,
+                 Line::Tcp,
+                 how,
+                 0,
+                 key_wait,
+                 129,
+                 LastBytes::Unchecked,
+                 {},
+                 true});
+        }
         all.push_back({"handed_telnet_hangs_up" + wait,
                        Line::Socket,
                        End::OutputGone,
@@ -134,8 +147,11 @@ TEST_P(LineEnds, EndTheDoorAsTheHostExpects) {
     EXPECT_EQ(end.status, row.status);
     EXPECT_EQ(end.errors, "");
     if (row.status != 0) {
-        // An end the door did not ask for comes at once, not after a pass.
-        EXPECT_LT(std::chrono::steady_clock::now() - ended, 1500ms);
+        // An end the door did not ask for comes at once, not after a pass;
+        // an input that ends in the key wait is seen where keys are, when
+        // the pass in progress ends.
+        const bool at_pass_end = row.how == End::InputEnds && row.key_wait && row.handed;
+        EXPECT_LT(std::chrono::steady_clock::now() - ended, at_pass_end ? 2500ms : 1500ms);
     }
     std::string after;
     switch (row.last) {

@@ -3,6 +3,7 @@
 // writes a file.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -43,6 +44,65 @@ TEST(SlowLine, QuestionAndAnswerOnNonBlockingPipes) {
     Finished end = door.finish(3s);
     EXPECT_EQ(end.output, PROMPT + "\r\n\r\n");
     EXPECT_EQ(end.status, 0);
+}
+
+TEST(SlowLine, AStopSignalEndsAWriteThatNeverDrains) {
+    // No time limit here: the host's signal alone ends the write, and the
+    // terminal still gets its modes back.
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sig);
+        PageInstall install;
+        install.set_screen(std::string(8 << 20, 'x'));
+        DoorProcess door = install.start(Line::Terminal);
+        ASSERT_TRUE(arrived(door, PROMPT));
+        door.type("y");
+        std::this_thread::sleep_for(300ms);  // the door meets a full line
+        door.signal(sig);
+        Finished end = door.finish_unread(5s);
+        EXPECT_TRUE(end.exited);
+        EXPECT_EQ(end.status, 128 + sig);
+        EXPECT_EQ(door.terminal_modes().c_lflag, cooked_modes().c_lflag) << "modes not restored";
+    }
+}
+
+TEST(SlowLine, CtrlSAndCtrlQAreKeys) {
+    // With flow control left on, Ctrl-S would stop the door's output and
+    // hold it in its next write.
+    for (const char* key : {"\x13", "\x11"}) {
+        SCOPED_TRACE(escaped(key));
+        PageInstall install;
+        DoorProcess door = install.start(Line::Terminal);
+        ASSERT_TRUE(reach_key_wait(door));
+        door.type(key);
+        Finished end = door.finish(5s);
+        EXPECT_EQ(end.status, 0);
+        std::string after;
+        EXPECT_GE(whole_passes(end.output, after), 1u);
+        EXPECT_EQ(after, KEY_WAIT_END);
+    }
+}
+
+TEST(FileOutput, AWriteTheFileRefusesFailsTheRun) {
+    // A file that may not grow (ulimit -f 0): the final flush of the
+    // buffered question fails; with SIGXFSZ ignored the write says so.
+    for (bool ignored : {true, false}) {
+        SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ at its default");
+        PageInstall install;
+        const std::string file = install.dir.path() + "/out.bin";
+        StartOptions options;
+        options.in_child = [] {
+            struct rlimit none = {0, 0};
+            setrlimit(RLIMIT_FSIZE, &none);
+        };
+        if (ignored) {
+            options.ignored = {SIGXFSZ};
+        }
+        DoorProcess door(Line::Pipes, {install.drop_file}, install.dir.path(),
+                         {"sh", "-c", "exec \"$0\" \"$@\" > \"" + file + "\""}, options);
+        door.type("n");
+        Finished end = door.finish(5s);
+        EXPECT_EQ(end.status, ignored ? 129 : 128 + SIGXFSZ);
+    }
 }
 
 // ----------------------------------------------------------- names on POSIX

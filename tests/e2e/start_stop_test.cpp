@@ -2,8 +2,12 @@
 // job control, signals that end a process and signals left ignored.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "e2e/expect.hpp"
@@ -149,6 +153,53 @@ TEST(IgnoredSignals, StayIgnored) {
     Finished end = door.finish(5s);
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(end.output, PROMPT + "\r\n\r\n");
+}
+
+// A host that hangs the caller up by SIGHUP but keeps the terminal open
+// (ENiGMA does): nothing to wait for, so the door does not pause before it
+// exits. Its pauses are the only sleeps a run at the question makes.
+TEST(HangUpSignal, TheDoorExitsWithoutLingering) {
+    if (system("command -v strace >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    if (wrapped_by("valgrind")) {
+        GTEST_SKIP() << "valgrind's own sleeps would be counted";
+    }
+    PageInstall install;
+    const std::string trace = install.dir.path() + "/sleeps.trace";
+    DoorProcess door(Line::Terminal, {install.drop_file}, install.dir.path(),
+                     {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-qq", "-e",
+                      "trace=nanosleep,clock_nanosleep", "-o", trace});
+    ASSERT_TRUE(arrived(door, PROMPT, 10s));
+    // The door is the tracer's child (env has become strace).
+    std::ifstream children("/proc/" + std::to_string(door.pid()) + "/task/" + std::to_string(door.pid()) + "/children");
+    pid_t traced = 0;
+    ASSERT_TRUE(children >> traced);
+    kill(traced, SIGHUP);
+    EXPECT_EQ(door.finish().status, 129);
+    std::ifstream in(trace);
+    const std::string calls((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(calls.find("sleep("), std::string::npos) << calls;
+}
+
+// So few descriptors that the door's own signal pipe cannot be had: the
+// door says so, and blames no host file.
+TEST(FewDescriptors, TheDoorSaysWhatFailed) {
+    if (wrapped_by("valgrind") || wrapped_by("qemu")) {
+        GTEST_SKIP() << "the wrapper needs descriptors of its own";
+    }
+    PageInstall install;
+    StartOptions options;
+    options.in_child = [] {
+        for (int fd = 3; fd < 1024; ++fd) {
+            close(fd);  // whatever the test runner left open
+        }
+        struct rlimit four = {4, 4};  // standard input, output, error, and one more
+        setrlimit(RLIMIT_NOFILE, &four);
+    };
+    Finished end = install.start(Line::Pipes, options).finish(5s);
+    EXPECT_EQ(end.output, "\r\n## Error:  unable to open the door's signal pipe: Too many open files. \r\n");
+    EXPECT_EQ(end.status, 2);
 }
 
 }  // namespace

@@ -62,6 +62,12 @@ int FakeConsole::receive() {
     return k.byte;
 }
 
+Console* FakeLines::open_line(HandedLine kind, int handle) {
+    opened.push_back(handle);
+    auto it = usable.find(handle);
+    return it != usable.end() && it->second.kind == kind ? it->second.console : nullptr;
+}
+
 namespace {
 
 class MemoryFile final : public ReadFile {
@@ -129,6 +135,9 @@ std::vector<std::string> FakeFileSystem::list(const std::string& directory) {
             names.push_back(name);
         }
     }
+    // Not in byte order, as a real directory lists its names: the door's
+    // choice among spellings must not depend on the listing.
+    std::reverse(names.begin(), names.end());
     return names;
 }
 

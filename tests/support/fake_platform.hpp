@@ -48,6 +48,13 @@ public:
     void type(std::string_view keys, std::uint64_t at_ms = 0);
     // After the typed keys, the input ends instead of waiting for more.
     bool input_ends = false;
+    // As new: no keys, no output.
+    void clear() {
+        keys_.clear();
+        output.clear();
+        writes.clear();
+        input_ends = false;
+    }
 
     std::string output;
     std::vector<std::string> writes;
@@ -76,6 +83,31 @@ public:
     std::map<std::string, std::uint64_t> reported_size;
     // Listed in their directory but not openable as files (directories, say).
     std::vector<std::string> unopenable;
+};
+
+// Lines a host could hand over: the descriptors listed here hold a line of
+// their kind, every other is no line at all.
+class FakeLines final : public LineOpener {
+public:
+    Console* open_line(HandedLine kind, int handle) override;
+    StandardInput standard_input() override { return standard; }
+
+    StandardInput standard = StandardInput::Pipe;
+    struct Usable {
+        HandedLine kind;
+        Console* console;
+    };
+    std::map<int, Usable> usable;
+    std::vector<int> opened;  // every descriptor asked for, in order
+};
+
+class FakeEnvironment final : public Environment {
+public:
+    std::optional<std::string> get(const char* name) override {
+        auto it = variables.find(name);
+        return it == variables.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    std::map<std::string, std::string> variables;
 };
 
 class FakeDos final : public DosServices {

@@ -176,6 +176,65 @@ TEST_F(OtherHostTest, EachFormatShowsWhatItCarriesAndNothingElse) {
     }
 }
 
+// One value of the page, as the door wrote it: from its place to the next
+// escape sequence.
+std::string value_at(const std::string& values, const std::string& place) {
+    const auto at = values.find(place);
+    if (at == std::string::npos) {
+        return "<not written>";
+    }
+    const auto start = at + place.size();
+    return values.substr(start, values.find('\x1b', start) - start);
+}
+
+TEST_F(OtherHostTest, LinesAsHostsWriteThem) {
+    std::string icy_board = door_sys();  // line 5, the DTE rate, left out
+    icy_board.erase(icy_board.find("38400\r\nY\r\n"), 7);
+    const struct {
+        const char* name;
+        const char* path;
+        std::string text;
+        const char* place;
+        std::string shown;
+    } cases[] = {
+        {"DOOR.SYS without its DTE rate: security from line 15", "/bbs/DOOR.SYS", icy_board, "\x1b[12;52H", "30"},
+        {"DOOR.SYS without its DTE rate: the name", "/bbs/DOOR.SYS", icy_board, "\x1b[9;20H", "ADA LOVELACE #2"},
+        {"DOOR.SYS without its DTE rate: the time", "/bbs/DOOR.SYS", icy_board, "\x1b[15;28H", "90 minutes"},
+        {"DOOR.SYS line 5 Y but line 19 no graphics mode", "/bbs/DOOR.SYS", door_sys({{5, "Y"}}), "\x1b[12;52H", "30"},
+        {"seconds capped at 32767, ten hours on line 19", "/bbs/DOOR.SYS", door_sys({{18, "32767"}, {19, "600"}}),
+         "\x1b[15;28H", "600 minutes"},
+        {"150 seconds: 2.5 minutes to the even 2", "/bbs/DOOR.SYS", door_sys({{18, "150"}}), "\x1b[15;28H",
+         "2 minutes"},
+        {"210 seconds: 3.5 minutes to the even 4", "/bbs/DOOR.SYS", door_sys({{18, "210"}}), "\x1b[15;28H",
+         "4 minutes"},
+        {"32767 seconds, and fewer minutes on line 19", "/bbs/DOOR.SYS", door_sys({{18, "32767"}, {19, "90"}}),
+         "\x1b[15;28H", "546 minutes"},
+        {"DOS text mode's CR CR LF", "/bbs/DOOR.SYS", door_sys({}, 52, "\r\r\n"), "\x1b[9;20H", "ADA LOVELACE #2"},
+        {"a NUL ends a text", "/bbs/DOOR.SYS", door_sys({{10, std::string("ADA\0junk", 8)}}), "\x1b[9;20H", "ADA #2"},
+        {"a long name cut whole at column 79", "/bbs/DOOR.SYS", door_sys({{10, std::string(100, 'n')}}), "\x1b[9;20H",
+         std::string(60, 'n')},
+        {"a name that just fits with its number", "/bbs/DOOR.SYS", door_sys({{10, std::string(57, 'n')}}), "\x1b[9;20H",
+         std::string(57, 'n') + " #2"},
+        {"DORINFO rate without BAUD", "/bbs/DORINFO1.DEF", dorinfo_def({{5, "38400"}}), "\x1b[12;24H", "38400bps"},
+        {"DORINFO rate with a lower-case baud", "/bbs/DORINFO1.DEF", dorinfo_def({{5, "38400 baud,N,8,1"}}),
+         "\x1b[12;24H", "38400bps"},
+        {"DORINFO rate on line 6, in lower case", "/bbs/DORINFO1.DEF", dorinfo_def({{5, "0"}, {6, "19200 baud,N,8,1"}}),
+         "\x1b[12;24H", "19200bps"},
+        {"DORINFO rate only on line 6", "/bbs/DORINFO1.DEF", dorinfo_def({{5, "COM1"}, {6, "2400"}}), "\x1b[12;24H",
+         "2400bps"},
+        {"DOOR32.SYS line 1 with a blank after it", "/bbs/DOOR32.SYS", door32_sys({{1, "0 "}}), "\x1b[9;20H", "Ada #2"},
+        {"DOOR32.SYS line 1 with a tab and a blank", "/bbs/DOOR32.SYS", door32_sys({{1, " 0\t"}}), "\x1b[9;20H",
+         "Ada #2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin_run({&console, &clock, &files, &dos});
+        console.output.clear();
+        EXPECT_EQ(run(c.path, c.text), 0);
+        EXPECT_EQ(value_at(values(), c.place), c.shown);
+    }
+}
+
 TEST_F(OtherHostTest, LongTextsStopAtTheLastColumn) {
     EXPECT_EQ(run("/bbs/DOOR.SYS", door_sys({{50, std::string(200, 'c')}})), 0);
     const std::string comment = "\x1b[17;59H" + std::string(21, 'c');  // columns 59 to 79
@@ -192,6 +251,13 @@ TEST_F(OtherHostTest, GateClosedByACallerWithoutAnsi) {
         {"/bbs/DOOR.SYS", door_sys({{20, "7E"}})},
         {"/bbs/DOOR32.SYS", door32_sys({{10, "0"}})},
         {"/bbs/DORINFO1.DEF", dorinfo_def({{10, "0"}})},
+        // As hosts write them: words, blanks around the value.
+        {"/bbs/DOOR32.SYS", door32_sys({{10, "ASCII"}})},
+        {"/bbs/DOOR32.SYS", door32_sys({{10, " ascii\t"}})},
+        {"/bbs/DOOR32.SYS", door32_sys({{10, " 0 "}})},
+        {"/bbs/DOOR.SYS", door_sys({{20, " NG "}})},
+        {"/bbs/DOOR.SYS", door_sys({{20, "\t7E"}})},
+        {"/bbs/DORINFO1.DEF", dorinfo_def({{10, " 0"}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -199,9 +265,11 @@ TEST_F(OtherHostTest, GateClosedByACallerWithoutAnsi) {
         EXPECT_EQ(run(c.path, c.text), 1);
         EXPECT_EQ(console.output, "");
     }
-    // RIP, Avatar and the like carry ANSI too.
+    // RIP, Avatar and the like carry ANSI too, and so does MaximusNG's word.
     begin_run({&console, &clock, &files, &dos});
     EXPECT_EQ(run("/bbs/DOOR.SYS", door_sys({{20, "RIP"}}), "n"), 0);
+    begin_run({&console, &clock, &files, &dos});
+    EXPECT_EQ(run("/bbs/DOOR32.SYS", door32_sys({{10, "ANSI"}}), "n"), 0);
 }
 
 TEST_F(OtherHostTest, TheCallersTimeEndsEitherWait) {
@@ -229,6 +297,67 @@ TEST_F(OtherHostTest, TheCallersTimeEndsEitherWait) {
     EXPECT_GE(clock.now_ms, 10'000'000u);
 }
 
+const std::string NAWS_78_BY_25("\xff\xfa\x1f\x00\x4e\x00\x19\xff\xf0", 9);  // 78 is "N"
+const std::string IAC_NOP = "\xff\xf1";
+
+TEST_F(OtherHostTest, TelnetCommandsOnStandardInputAreNoKeys) {
+    // A window-size report holding an "N", a 0xFF key (ignored at the
+    // question), then yes; an option request in the key wait, the key later.
+    console.type(NAWS_78_BY_25 + "\xff\xff" + "y" + std::string("\xff\xfd\x00", 3));
+    console.type("k", 5000);
+    EXPECT_EQ(run("/bbs/DOOR.SYS", door_sys(), ""), 0);
+    EXPECT_NE(values(), "") << "the page was shown";
+    EXPECT_GE(clock.now_ms, 5000u) << "the page ended before the key";
+    EXPECT_EQ(console.output.substr(console.output.size() - 13), "\x1b[0;0;40m\x1b[2J");
+    EXPECT_EQ(console.output.find("\xff"), std::string::npos) << "standard output is written as it was";
+}
+
+TEST_F(OtherHostTest, ProtocolBytesNeverStretchTheCallersTime) {
+    const auto question_times_out = [&](const std::string& first, const std::string& trickle, unsigned every_ms) {
+        begin_run({&console, &clock, &files, &dos});
+        clock.now_ms = 0;
+        console.clear();
+        console.type(first);
+        for (std::uint64_t t = every_ms; t < 180000; t += every_ms) {
+            console.type(trickle, t);
+        }
+        // One minute left.
+        EXPECT_EQ(run("/bbs/DOOR32.SYS", door32_sys({{9, "1"}}), ""), 0);
+        EXPECT_EQ(console.output.substr(console.output.size() - 4), "\r\n\r\n");
+        EXPECT_GE(clock.now_ms, 60000u);
+        EXPECT_LT(clock.now_ms, 61000u);
+    };
+    {
+        SCOPED_TRACE("a NOP every 700 ms at the question");
+        question_times_out("", IAC_NOP, 700);
+    }
+    {
+        SCOPED_TRACE("an unterminated subnegotiation, a byte every 300 ms");
+        question_times_out("\xff\xfa", "x", 300);
+    }
+
+    // The key wait: a flood of NOPs, 30 seconds left, and a key in the
+    // flood or none.
+    for (const bool key : {true, false}) {
+        SCOPED_TRACE(key ? "a key at 10 s in a flood of NOPs" : "a flood of NOPs and no key");
+        begin_run({&console, &clock, &files, &dos});
+        clock.now_ms = 0;
+        console.clear();
+        console.type("y");
+        for (std::uint64_t t = 5; t < 100000; t += 5) {
+            if (key && t == 10000) {
+                console.type("k", t);
+            }
+            console.type(IAC_NOP, t);
+        }
+        EXPECT_EQ(run("/bbs/DOOR.SYS", door_sys({{18, "30"}}), ""), 0);
+        EXPECT_EQ(console.output.substr(console.output.size() - 13), "\x1b[0;0;40m\x1b[2J");
+        const std::uint64_t by = key ? 10000 : 30000;
+        EXPECT_GE(clock.now_ms, by);
+        EXPECT_LT(clock.now_ms, by + 1400) << "more than a pass after " << by << " ms";
+    }
+}
+
 TEST_F(OtherHostTest, AHandedLineThatCannotBeUsed) {
     // No platform can hand lines over here, and type 4 is a websocket.
     for (const char* type : {"2", "4"}) {
@@ -237,6 +366,84 @@ TEST_F(OtherHostTest, AHandedLineThatCannotBeUsed) {
         console.output.clear();
         EXPECT_EQ(run("/bbs/DOOR32.SYS", door32_sys({{1, type}, {2, "5"}})), 2);
         EXPECT_EQ(console.output, "\r\n## Error:  unable to use the caller's line. \r\n");
+    }
+}
+
+// ------------------------------------------------------ the caller's line
+
+TEST(CallerLine, WhichLineIsTheCallers) {
+    enum class Taken { Standard, Handed, Refused };
+    const struct {
+        const char* name;
+        const char* path;
+        std::string text;
+        StandardInput standard;
+        const char* door_socket_fd;  // the environment's DOOR_SOCKET_FD, if set
+        int usable;                  // the one descriptor holding a line
+        HandedLine kind;
+        Taken taken;
+        bool telnet;  // spoken as telnet: 0xFF doubled
+    } cases[] = {
+        {"telnet socket, standard input a terminal", "DOOR32.SYS", door32_sys({{1, "2"}, {2, "5"}}),
+         StandardInput::Terminal, nullptr, 5, HandedLine::Socket, Taken::Standard, false},
+        {"telnet socket that is no line, standard input a terminal", "DOOR32.SYS", door32_sys({{1, "2"}, {2, "9"}}),
+         StandardInput::Terminal, nullptr, 5, HandedLine::Socket, Taken::Standard, false},
+        {"websocket, standard input a terminal", "DOOR32.SYS", door32_sys({{1, "4"}, {2, "5"}}),
+         StandardInput::Terminal, nullptr, 5, HandedLine::Socket, Taken::Standard, false},
+        {"telnet socket, standard input a pipe", "DOOR32.SYS", door32_sys({{1, "2"}, {2, "5"}}), StandardInput::Pipe,
+         nullptr, 5, HandedLine::Socket, Taken::Handed, true},
+        {"rlogin socket, standard input a socket", "DOOR32.SYS", door32_sys({{1, "3"}, {2, "5"}}),
+         StandardInput::Socket, nullptr, 5, HandedLine::Socket, Taken::Handed, false},
+        {"Synchronet's telnet socket", "DOOR32.SYS",
+         door32_sys({{1, "2"}, {2, "5"}, {4, "Synchronet BBS for Moxie  Version 3.20"}}), StandardInput::Other, nullptr,
+         5, HandedLine::Socket, Taken::Handed, false},
+        {"serial line, standard input a terminal", "DOOR32.SYS", door32_sys({{1, "1"}, {2, "5"}}),
+         StandardInput::Terminal, nullptr, 5, HandedLine::Serial, Taken::Handed, false},
+        {"serial line that is no line, standard input a terminal", "DOOR32.SYS", door32_sys({{1, "1"}, {2, "9"}}),
+         StandardInput::Terminal, nullptr, 5, HandedLine::Serial, Taken::Refused, false},
+        {"local, DOOR_SOCKET_FD, standard input no line", "DOOR32.SYS", door32_sys(), StandardInput::Other, "3", 3,
+         HandedLine::Socket, Taken::Handed, false},
+        {"local, DOOR_SOCKET_FD, standard input a pipe", "DOOR32.SYS", door32_sys(), StandardInput::Pipe, "3", 3,
+         HandedLine::Socket, Taken::Standard, false},
+        {"local, DOOR_SOCKET_FD no number", "DOOR32.SYS", door32_sys(), StandardInput::Other, "3x", 3,
+         HandedLine::Socket, Taken::Standard, false},
+        {"local, DOOR_SOCKET_FD no line", "DOOR32.SYS", door32_sys(), StandardInput::Other, "9", 3, HandedLine::Socket,
+         Taken::Standard, false},
+        {"DOOR.SYS and DOOR_SOCKET_FD", "DOOR.SYS", door_sys(), StandardInput::Other, "3", 3, HandedLine::Socket,
+         Taken::Standard, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventLog log;
+        FakeClock clock{log};
+        FakeConsole standard{log, clock}, handed{log, clock};
+        FakeFileSystem files;
+        FakeDos dos{log};
+        FakeLines lines;
+        FakeEnvironment environment;
+        lines.standard = c.standard;
+        lines.usable[c.usable] = {c.kind, &handed};
+        if (c.door_socket_fd) {
+            environment.variables["DOOR_SOCKET_FD"] = c.door_socket_fd;
+        }
+        files.files[c.path] = c.text;
+        files.files["MOXPEEK.ANS"] = "a\xff";
+        (c.taken == Taken::Handed ? handed : standard).type("yk");
+        begin_run({&standard, &clock, &files, &dos, &lines, &environment});
+        const char* argv[] = {"moxpeek", c.path};
+        const int status = run_door(2, argv);
+        install_platform({});
+        if (c.taken == Taken::Refused) {
+            EXPECT_EQ(status, 2);
+            EXPECT_EQ(standard.output, "\r\n## Error:  unable to use the caller's line. \r\n");
+            continue;
+        }
+        EXPECT_EQ(status, 0);
+        const FakeConsole& line = c.taken == Taken::Handed ? handed : standard;
+        const FakeConsole& other = c.taken == Taken::Handed ? standard : handed;
+        EXPECT_NE(line.output.find("Would you like to view your statistics?"), std::string::npos);
+        EXPECT_EQ(other.output, "");
+        EXPECT_NE(line.output.find(c.telnet ? "a\xff\xff\x1b" : "a\xff\x1b"), std::string::npos);
     }
 }
 
