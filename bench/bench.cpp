@@ -387,6 +387,7 @@ struct Door32Host : SampleHost {
     DoorProcess start_door() const {
         StartOptions options;
         options.hand_over_fd = telnet_ ? 7 : -1;
+        options.standard = StartOptions::Standard::Socket;  // a terminal there would be the caller's
         return DoorProcess(Line::Socket, {drop_file}, dir.path(), {}, options);
     }
     bool telnet_;
@@ -429,6 +430,35 @@ void telnet_line(int runs, std::size_t screen_size) {
                     (bt - t) <= 3 * (bs - s) ? "met" : "MISSED"});
 }
 
+// A caller's telnet client flooding the door with protocol bytes (IAC
+// NOP) at the question: the door's processor time per megabyte, beside a
+// floor's over the same seconds.
+void input_flood(std::size_t megabytes) {
+    Door32Host host(true, nullptr);
+    DoorProcess door = host.start_door();
+    door.wait_for(PROMPT);
+    DoorProcess floor(Line::Terminal, Command{{MOXPEEK_FLOOR}}, host.dir.path());
+    std::string noise;
+    for (std::size_t i = 0; i < (1u << 20) / 2; ++i) {
+        noise += "\xff\xf1";
+    }
+    const double door0 = cpu_ns(door.pid()), floor0 = cpu_ns(floor.pid());
+    const auto start = Clock::now();
+    for (std::size_t i = 0; i < megabytes; ++i) {
+        door.type(noise);
+    }
+    door.type("n");
+    door.wait_for(PROMPT + "\r\n\r\n", std::chrono::seconds(60));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double door_ms = (cpu_ns(door.pid()) - door0) / 1e6, floor_ms = (cpu_ns(floor.pid()) - floor0) / 1e6;
+    door.finish(std::chrono::seconds(10));
+    const double per_mb = door_ms / static_cast<double>(megabytes) / 1.048576;
+    rows.push_back({"telnet noise at the question, handed socket (" + std::to_string(megabytes) + " MiB)",
+                    format("%.1f ms per MB", per_mb) + format(" (%.1f ms", door_ms) + format(" in %.2f s)", seconds),
+                    "<= 20 ms per MB", format("floor: %.1f ms for the same seconds", floor_ms),
+                    per_mb <= 20 ? "met" : "MISSED"});
+}
+
 void print_table() {
     std::printf("| figure | measured | target | reference (same run) | |\n|---|---|---|---|---|\n");
     for (const auto& r : rows) {
@@ -449,6 +479,7 @@ int main(int argc, char** argv) {
     yes_to_page(quick ? 5 : 50);
     peak_memory(quick ? 3 : 15);
     telnet_line(quick ? 5 : 20, quick ? (1u << 20) : 10'000'000);
+    input_flood(quick ? 4 : 64);
     if (!quick) {
         screen_scaling(10'000'000);  // too short a run makes nonsense of the per-MB figures
     }

@@ -1,7 +1,10 @@
 // Feeds arbitrary bytes through the whole door on the fake platform: the
 // input is split at "MOX|" into a drop file, a user file, a screen file and
 // the caller's keys; a drop file starting "32|" or "DI|" is a DOOR32.SYS or
-// a DORINFO1.DEF, any other a DOOR.SYS (of either kind). Any crash, sanitizer report or leak is a finding.
+// a DORINFO1.DEF, any other a DOOR.SYS (of either kind). A DOOR32.SYS may
+// name a handed line: descriptors 1 to 9 hold a socket, 10 to 19 a serial
+// line, both with the same keys, so the telnet framing is fed too. Any
+// crash, sanitizer report or leak is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,10 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     EventLog log;
     FakeClock clock(log);
     FakeConsole console(log, clock);
+    FakeConsole handed(log, clock);
     FakeFileSystem files;
     FakeDos dos(log);
-    console.type(parts[3]);
-    console.input_ends = true;  // no caller waits for ever
+    FakeLines lines;
+    for (int fd = 1; fd < 20; ++fd) {
+        lines.usable[fd] = {fd < 10 ? HandedLine::Socket : HandedLine::Serial, &handed};
+    }
+    for (FakeConsole* line : {&console, &handed}) {
+        line->type(parts[3]);
+        line->input_ends = true;  // no caller waits for ever
+    }
     const char* drop_name = "DOOR.SYS";
     if (parts[0].substr(0, 3) == "32|" || parts[0].substr(0, 3) == "DI|") {
         drop_name = parts[0][0] == '3' ? "DOOR32.SYS" : "DORINFO1.DEF";
@@ -42,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Wherever the drop file's line 18 points, the user file is there.
     files.anywhere["USER.LST"] = std::string(parts[1]);
     files.files["MOXPEEK.ANS"] = std::string(parts[2]);
-    begin_run({&console, &clock, &files, &dos});
+    begin_run({&console, &clock, &files, &dos, &lines});
 
     const char* argv[] = {"moxpeek", drop_name};
     run_door(2, argv);
