@@ -5,11 +5,14 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "hostdata/bbsdev_drop_file.hpp"
 #include "hostdata/drop_file.hpp"
 #include "hostdata/host_data.hpp"
 #include "hostdata/user_record.hpp"
 #include "multitask/multitask.hpp"
+#include "platform/dos_names.hpp"
 #include "platform/platform.hpp"
 #include "platform/telnet_line.hpp"
 #include "screen/prompt.hpp"
@@ -47,7 +50,7 @@ std::optional<int> descriptor_in(const std::optional<std::string>& text) {
 //    DOOR_SOCKET_FD; the host speaks for the caller, so it is raw.
 CallerLine caller_line_to_take(CallerLine named, LineOpener* lines, Environment* environment) {
     const StandardInput standard = lines ? lines->standard_input() : StandardInput::Other;
-    if (named.type != LineType::Standard && named.type != LineType::Serial && standard == StandardInput::Terminal) {
+    if (named.terminal_wins && standard == StandardInput::Terminal) {
         return CallerLine{};
     }
     if (named.type == LineType::Standard && named.environment_socket && standard == StandardInput::Other &&
@@ -92,12 +95,53 @@ bool take_caller_line(std::unique_ptr<TelnetConsole>& telnet) {
     return true;
 }
 
+// The command line: options first, then the drop file; what follows it
+// is ignored. Without a drop file, the one BBSDEV_DRP names, if any.
+struct CommandLine {
+    std::optional<std::string> drop_file;
+    std::optional<Charset> charset;  // --charset=: for files that name none
+    std::optional<std::string> bad_charset;
+};
+
+CommandLine read_command_line(int argc, const char* const* argv) {
+    CommandLine line;
+    constexpr std::string_view CHARSET = "--charset=";
+    int at = 1;
+    for (; at < argc; ++at) {
+        const std::string_view arg = argv[at];
+        if (arg.substr(0, CHARSET.size()) != CHARSET) {
+            break;
+        }
+        const std::string_view name = arg.substr(CHARSET.size());
+        if (same_ignoring_case(name, "utf-8") || same_ignoring_case(name, "utf8")) {
+            line.charset = Charset::Utf8;
+        } else if (same_ignoring_case(name, "cp437") || same_ignoring_case(name, "ibm437")) {
+            line.charset = Charset::Cp437;
+        } else {
+            line.bad_charset = std::string(name);
+        }
+    }
+    if (at < argc) {
+        line.drop_file = argv[at];
+    } else if (Environment* environment = platform().environment) {
+        if (auto named = environment->get(BBSDEV_VARIABLE); named && !named->empty()) {
+            line.drop_file = *named;
+        }
+    }
+    return line;
+}
+
 int run_sequence(int argc, const char* const* argv, std::unique_ptr<TelnetConsole>& telnet) {
-    if (argc < 2) {
+    const CommandLine command_line = read_command_line(argc, argv);
+    if (command_line.bad_charset) {
+        put_error("unknown character set " + *command_line.bad_charset + " (utf-8 or cp437)");
+        return EXIT_NO_DATA;
+    }
+    if (!command_line.drop_file) {
         show_usage();
         return EXIT_USAGE_OR_GATE;
     }
-    const std::string drop_file = argv[1];
+    const std::string drop_file = *command_line.drop_file;
 
     if (!check_drop_file(drop_file)) {
         return EXIT_USAGE_OR_GATE;
@@ -106,10 +150,11 @@ int run_sequence(int argc, const char* const* argv, std::unique_ptr<TelnetConsol
         put_error("unable to use the caller's line");
         return EXIT_NO_DATA;
     }
-    // The caller's time left, where the drop file gives it; none or zero sets no limit.
-    if (const auto seconds = host.carried[TIME_LEFT].number; seconds && *seconds > 0) {
-        set_time_limit(*seconds);
+    if (host.time_limit_seconds) {
+        set_time_limit(*host.time_limit_seconds);
     }
+    // The file's word on the caller's character set, else the sysop's.
+    set_charset(host.charset.value_or(command_line.charset.value_or(Charset::Cp437)));
     detect_multitaskers();
 
     put_text(PROMPT_TEXT);

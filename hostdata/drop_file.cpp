@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "hostdata/bbsdev_drop_file.hpp"
 #include "hostdata/dos_text.hpp"
 #include "hostdata/host_data.hpp"
 #include "hostdata/other_drop_files.hpp"
@@ -67,7 +69,19 @@ bool check_drop_file(const std::string& path) {
     }
     // Another host's file is read whole, here, once: it carries the gate,
     // the caller's time and line, and every value of the page.
-    if (const DropFormat by_name = format_by_name(path); by_name != DropFormat::Own) {
+    const DropFormat by_name = format_by_name(path);
+    if (by_name == DropFormat::BbsDev) {
+        std::string text(BBSDEV_MAX_SIZE + 1, '\0');
+        text.resize(file->read(text.data(), text.size()));
+        if (says_bbsdev_version(text)) {
+            if (text.size() > BBSDEV_MAX_SIZE || !take_bbsdev_drop_file(text, platform().clock->utc_now())) {
+                put_error("unable to read data from " + path);
+                end_program(EXIT_NO_DATA);
+            }
+            return !host.no_ansi;
+        }
+        file->seek(0);
+    } else if (by_name != DropFormat::Own) {
         DropLines lines;
         lines.read(*file);
         if (const DropFormat format = recognise_drop_file(by_name, lines); format != DropFormat::Own) {

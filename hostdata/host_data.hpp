@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hostdata/page_places.hpp"
+#include "screen/terminal.hpp"
 
 namespace moxpeek {
 
@@ -22,6 +23,7 @@ enum class DropFormat {
     DoorSys,    // DOOR.SYS
     Door32Sys,  // DOOR32.SYS
     DorInfo,    // DORINFOn.DEF
+    BbsDev,     // BBSDEV.DRP
 };
 
 // Where the drop file says the caller is: standard input and output, or a
@@ -36,6 +38,9 @@ struct CallerLine {
     // DOOR32.SYS's local type: standard input and output, or the socket a
     // host names in its environment when standard input is no line at all.
     bool environment_socket = false;
+    // A socket the file names that a terminal on standard input overrides
+    // (DOOR32.SYS: hosts that start the door on a terminal relay it there).
+    bool terminal_wins = false;
 };
 
 // A value a drop file carries for one place of the page: a text, a number,
@@ -57,8 +62,14 @@ struct HostData {
 
     // Other hosts' drop files, which carry the caller's values themselves.
     std::array<CarriedValue, PLACE_COUNT> carried;
-    bool no_ansi = false;  // the caller's terminal takes no ANSI: the gate closes
+    bool texts_are_utf8 = false;  // the carried texts are UTF-8, not code page 437
+    bool no_ansi = false;         // the caller's terminal takes no ANSI: the gate closes
     CallerLine line;
+    // The caller's time from the start of the run: no wait or write outlasts
+    // it, and none at all is left when it is zero. Nothing: no limit.
+    std::optional<std::uint64_t> time_limit_seconds;
+    // The caller's character set, where the file names it.
+    std::optional<Charset> charset;
 };
 
 // The program-wide copy.

@@ -163,6 +163,9 @@ DropFormat format_by_name(const std::string& path) {
     if (same_ignoring_case(name, "DOOR32.SYS")) {
         return DropFormat::Door32Sys;
     }
+    if (same_ignoring_case(name, "BBSDEV.DRP")) {
+        return DropFormat::BbsDev;
+    }
     // DORINFO, one digit or letter, .DEF
     if (name.size() == 12 && same_ignoring_case(name.substr(0, 7), "DORINFO") &&
         same_ignoring_case(name.substr(8), ".DEF")) {
@@ -188,6 +191,7 @@ DropFormat recognise_drop_file(DropFormat by_name, const DropLines& lines) {
     case DropFormat::DorInfo:
         return lines.begins_with(4, "COM") ? DropFormat::DorInfo : DropFormat::Own;
     case DropFormat::Own:
+    case DropFormat::BbsDev:  // read whole, by its own reader
         break;
     }
     return DropFormat::Own;
@@ -302,6 +306,7 @@ CallerLine door32_line(const DropLines& l) {
         return line;  // the caller is on standard input and output
     }
     line.handle = handle > std::numeric_limits<int>::max() ? -1 : static_cast<int>(handle);
+    line.terminal_wins = *type != 1;
     switch (*type) {
     case 1:
         line.type = LineType::Serial;
@@ -370,6 +375,12 @@ void take_dorinfo(const DropLines& l) {
 
 void take_other_drop_file(DropFormat format, const DropLines& lines) {
     host.format = format;
+    // The caller's time left, where the file gives it; none or zero sets no limit.
+    const auto set_limit = [] {
+        if (const auto seconds = host.carried[TIME_LEFT].number; seconds && *seconds > 0) {
+            host.time_limit_seconds = *seconds;
+        }
+    };
     switch (format) {
     case DropFormat::DoorSys:
         take_door_sys(lines);
@@ -381,8 +392,10 @@ void take_other_drop_file(DropFormat format, const DropLines& lines) {
         take_dorinfo(lines);
         break;
     case DropFormat::Own:
-        break;
+    case DropFormat::BbsDev:
+        return;
     }
+    set_limit();
 }
 
 }  // namespace moxpeek

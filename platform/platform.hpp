@@ -90,6 +90,9 @@ public:
     virtual std::uint64_t monotonic_ms() = 0;
     // The local date and time now; nothing when the system cannot tell.
     virtual std::optional<LocalTime> local_now() = 0;
+    // Seconds since 1970-01-01 00:00:00 UTC now; nothing when the system
+    // cannot tell.
+    virtual std::optional<std::int64_t> utc_now() = 0;
 };
 
 // --------------------------------------------------------------------- files

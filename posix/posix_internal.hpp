@@ -62,6 +62,7 @@ public:
     void sleep_ms(unsigned ms) override;
     std::uint64_t monotonic_ms() override;
     std::optional<LocalTime> local_now() override;
+    std::optional<std::int64_t> utc_now() override;
 };
 
 // The local date and time of `seconds` since 1970; nothing when the

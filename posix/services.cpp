@@ -48,6 +48,14 @@ std::optional<LocalTime> PosixClock::local_now() {
     return local_time_at(now.tv_sec);
 }
 
+std::optional<std::int64_t> PosixClock::utc_now() {
+    struct timespec now;
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(now.tv_sec);
+}
+
 std::optional<LocalTime> local_time_at(std::int64_t seconds) {
     const time_t when = static_cast<time_t>(seconds);
     struct tm local = {};

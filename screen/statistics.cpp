@@ -210,6 +210,8 @@ PageTexts carried_page() {
         case ValueKind::Kilobytes:
             if (c.number) {
                 v[p] = number_at(place, *c.number);
+            } else {
+                v[p] = c.text;  // as the file writes it ("sysop")
             }
             break;
         case ValueKind::Minutes:
@@ -249,7 +251,11 @@ void show_statistics() {
     for (std::size_t p = 0; p < PLACE_COUNT; ++p) {
         if (values[p]) {
             goto_xy(PLACES[p].column, PLACES[p].row);
-            put_text(*values[p]);
+            if (host.texts_are_utf8) {
+                put_utf8_text(*values[p]);
+            } else {
+                put_text(*values[p]);
+            }
         }
     }
     goto_xy(KEY_WAIT_COLUMN, KEY_WAIT_ROW);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/cp437.hpp"
 #include "platform/platform.hpp"
 
 namespace moxpeek {
@@ -13,15 +14,34 @@ namespace moxpeek {
 namespace {
 
 int frame_depth = 0;
+Charset caller_charset = Charset::Cp437;
 std::optional<std::uint64_t> time_limit_ms;  // on the monotonic clock
 std::string held;                            // bytes written inside a frame, not yet sent
 std::string sending;                         // held bytes on their way out (kept for its capacity)
 
-void emit(std::string_view bytes) {
+void emit_as_is(std::string_view bytes) {
     if (frame_depth > 0) {
         held.append(bytes);
     } else if (!bytes.empty()) {
         platform().console->send(bytes);
+    }
+}
+
+bool has_upper_half(std::string_view bytes) {
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Bytes of the door's own, in code page 437, in the caller's character set.
+void emit(std::string_view bytes) {
+    if (caller_charset == Charset::Utf8 && has_upper_half(bytes)) {
+        emit_as_is(cp437_to_utf8(bytes));
+    } else {
+        emit_as_is(bytes);
     }
 }
 
@@ -48,9 +68,17 @@ void emit_sequence(int a, int b, char final) {
 
 }  // namespace
 
-void put_text(std::string_view text) {
+void set_charset(Charset charset) {
+    caller_charset = charset;
+}
+
+namespace {
+
+// `text` with each line feed as CR LF, handed to `out` a piece at a time.
+template <typename Out>
+void translate_line_ends(std::string_view text, Out out) {
     if (text.find('\n') == std::string_view::npos) {
-        emit(text);
+        out(text);
         return;
     }
     // A large text (a screen file) is translated a piece at a time, so the
@@ -64,11 +92,25 @@ void put_text(std::string_view text) {
         }
         translated += c;
         if (translated.size() >= PIECE) {
-            emit(translated);
+            out(translated);
             translated.clear();
         }
     }
-    emit(translated);
+    out(translated);
+}
+
+}  // namespace
+
+void put_text(std::string_view text) {
+    translate_line_ends(text, emit);
+}
+
+void put_utf8_text(std::string_view text) {
+    if (caller_charset == Charset::Utf8) {
+        translate_line_ends(text, emit_as_is);
+    } else {
+        put_text(utf8_to_cp437(text));
+    }
 }
 
 void put_char(char c) {
@@ -110,6 +152,7 @@ void finish_output() {
 
 void reset_terminal_channel() {
     frame_depth = 0;
+    caller_charset = Charset::Cp437;
     held.clear();
     time_limit_ms.reset();
 }

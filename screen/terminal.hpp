@@ -18,8 +18,17 @@ inline constexpr std::string_view COLOR_RESET = "\x1b[0;0;40m";    // attributes
 
 inline constexpr int CTRL_C = 3;
 
+// The caller's character set. The door's own bytes (its texts, the screen
+// file) are code page 437; to a UTF-8 caller every byte from 0x80 up
+// leaves as its UTF-8 character, the rest as it is.
+enum class Charset { Cp437, Utf8 };
+void set_charset(Charset charset);
+
 // Writes text; each line feed leaves as CR LF.
 void put_text(std::string_view text);
+// Writes UTF-8 text (a host's value that is UTF-8 already): as it is to a
+// UTF-8 caller, in code page 437 to any other ("?" for what it lacks).
+void put_utf8_text(std::string_view text);
 // Writes one byte (a zero byte too); a line feed leaves as CR LF.
 void put_char(char c);
 

@@ -85,6 +85,9 @@ TEST(SlowLine, CtrlSAndCtrlQAreKeys) {
 TEST(FileOutput, AWriteTheFileRefusesFailsTheRun) {
     // A file that may not grow (ulimit -f 0): the final flush of the
     // buffered question fails; with SIGXFSZ ignored the write says so.
+    if (wrapped_by("valgrind")) {
+        GTEST_SKIP() << "valgrind writes files of its own";
+    }
     for (bool ignored : {true, false}) {
         SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ at its default");
         PageInstall install;

@@ -5,9 +5,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "e2e/expect.hpp"
@@ -177,9 +177,13 @@ TEST(HangUpSignal, TheDoorExitsWithoutLingering) {
     ASSERT_TRUE(children >> traced);
     kill(traced, SIGHUP);
     EXPECT_EQ(door.finish().status, 129);
+    // The door's own sleeps: an emulator running it has threads of its own.
     std::ifstream in(trace);
-    const std::string calls((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(calls.find("sleep("), std::string::npos) << calls;
+    for (std::string call; std::getline(in, call);) {
+        if (std::atol(call.c_str()) == traced) {
+            EXPECT_EQ(call.find("sleep("), std::string::npos) << call;
+        }
+    }
 }
 
 // So few descriptors that the door's own signal pipe cannot be had: the
@@ -188,6 +192,9 @@ TEST(FewDescriptors, TheDoorSaysWhatFailed) {
     if (wrapped_by("valgrind") || wrapped_by("qemu")) {
         GTEST_SKIP() << "the wrapper needs descriptors of its own";
     }
+#ifdef MOXPEEK_SANITIZED
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+#endif
     PageInstall install;
     StartOptions options;
     options.in_child = [] {

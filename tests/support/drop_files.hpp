@@ -118,4 +118,31 @@ inline std::string dorinfo_def(const Lines& over = {}, const char* end = "\r\n")
     return join_lines(defaults, over, defaults.size(), end);
 }
 
+// BBSDEV.DRP 1.0: 19 lines; a caller on standard input and output who
+// logs off at 15:33:09 UTC on the fake clock's day (90 minutes after it).
+inline std::string bbsdev_drp(const Lines& over = {}, const char* end = "\r\n") {
+    static const std::vector<std::string> defaults = {
+        "1.0",                   // 1 version
+        "stdio",                 // 2 communications type
+        "",                      // 3 its parameter
+        "Ada",                   // 4 alias
+        "c0ffee-42",             // 5 user key
+        "80",                    // 6 screen width
+        "25",                    // 7 screen height
+        "Y",                     // 8 ANSI
+        "N",                     // 9 RIP
+        "",                      // 10 CTerm version
+        "1995-07-08T15:33:09Z",  // 11 logoff time
+        "IBM437",                // 12 character set
+        "en-GB",                 // 13 language
+        "ENiGMA 0.0.14",         // 14 BBS software
+        "Caf\xc3\xa9 Mox",       // 15 the board's name: "Café Mox"
+        "Sysop",                 // 16 sysop's alias
+        "30",                    // 17 access level
+        "1",                     // 18 node
+        "N",                     // 19 local display
+    };
+    return join_lines(defaults, over, defaults.size(), end);
+}
+
 }  // namespace moxpeek::testing

@@ -26,10 +26,12 @@ public:
     void sleep_ms(unsigned ms) override;
     std::uint64_t monotonic_ms() override { return now_ms; }
     std::optional<LocalTime> local_now() override { return now_local; }
+    std::optional<std::int64_t> utc_now() override { return now_utc; }
 
     std::uint64_t now_ms = 0;
     std::vector<unsigned> sleeps;
     std::optional<LocalTime> now_local = LocalTime{1995, 6, 8, 14, 3, 9, 6};  // Sat Jul 08 14:03:09 1995
+    std::optional<std::int64_t> now_utc = 805212189;                          // the same, in UTC
 
 private:
     EventLog& log_;

@@ -23,6 +23,8 @@ const char* format_name(DropFormat f) {
         return "DOOR32.SYS";
     case DropFormat::DorInfo:
         return "DORINFO";
+    case DropFormat::BbsDev:
+        return "BBSDEV.DRP";
     }
     return "?";
 }

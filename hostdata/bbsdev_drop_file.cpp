@@ -1,0 +1,187 @@
+#include "hostdata/bbsdev_drop_file.hpp"
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "hostdata/host_data.hpp"
+#include "platform/cp437.hpp"
+#include "platform/dos_names.hpp"
+
+namespace moxpeek {
+
+namespace {
+
+constexpr std::size_t VERSION_1_0_LINES = 19;
+constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
+constexpr int LAST_COLUMN = 79;
+
+bool all_digits(std::string_view text, std::size_t most = 9) {
+    return !text.empty() && text.size() <= most && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Digits alone, as a number; nothing for anything else.
+std::optional<std::uint32_t> whole_number(std::string_view text) {
+    if (!all_digits(text)) {
+        return std::nullopt;
+    }
+    std::uint32_t n = 0;
+    for (char c : text) {
+        n = n * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return n;
+}
+
+// "major.minor", each digits alone.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> version_of(std::string_view line) {
+    const auto dot = line.find('.');
+    if (dot == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto major = whole_number(line.substr(0, dot));
+    const auto minor = whole_number(line.substr(dot + 1));
+    if (!major || !minor) {
+        return std::nullopt;
+    }
+    return std::make_pair(*major, *minor);
+}
+
+// The lines of the file, or nothing when a line end is a bare CR.
+std::optional<std::vector<std::string_view>> lines_of(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.find('\r') != std::string_view::npos) {
+            return std::nullopt;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool yes_or_no(std::string_view line) {
+    return line == "Y" || line == "N";
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto year_of_era = static_cast<unsigned>(year - era * 400);
+    const unsigned day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    return era * 146097 + static_cast<std::int64_t>(day_of_era) - 719468;
+}
+
+// "YYYY-MM-DDTHH:MM:SSZ" as seconds since 1970 (UTC).
+std::optional<std::int64_t> utc_seconds(std::string_view t) {
+    if (t.size() != 20 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' || t[19] != 'Z') {
+        return std::nullopt;
+    }
+    const auto year = whole_number(t.substr(0, 4)), month = whole_number(t.substr(5, 2)),
+               day = whole_number(t.substr(8, 2)), hour = whole_number(t.substr(11, 2)),
+               minute = whole_number(t.substr(14, 2)), second = whole_number(t.substr(17, 2));
+    if (!year || !month || !day || !hour || !minute || !second || *month < 1 || *month > 12 || *day < 1 || *day > 31 ||
+        *hour > 23 || *minute > 59 || *second > 60) {
+        return std::nullopt;
+    }
+    return days_from_civil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60 + *second;
+}
+
+bool is_screen_size(std::string_view line) {
+    const auto n = whole_number(line);
+    return n && *n >= 1 && *n <= 65535;
+}
+
+bool is_access_level(std::string_view line) {
+    return whole_number(line) || line == "sysop" || line == "cosysop";
+}
+
+// The caller's line: standard input and output, their socket, or a kind
+// the door cannot use. Nothing for a type the format does not know.
+std::optional<CallerLine> line_of(std::string_view type, std::string_view parameter) {
+    CallerLine line;
+    if (type == "local" || type == "stdio") {
+        return line;
+    }
+    if (type == "socket") {
+        const auto fd = whole_number(parameter);
+        if (!fd || *fd > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
+            return std::nullopt;
+        }
+        line.type = LineType::Raw;  // the host speaks for the caller
+        line.handle = static_cast<int>(*fd);
+        return line;
+    }
+    if (type == "serial" || type == "winserial" || type == "uart" || type == "fossil") {
+        line.type = LineType::Unusable;
+        return line;
+    }
+    return std::nullopt;
+}
+
+void carry_text(Place place, std::string_view text) {
+    const auto room = static_cast<std::size_t>(LAST_COLUMN + 1 - PLACES[place].column);
+    host.carried[place].text = std::string(utf8_prefix(text, room));
+}
+
+}  // namespace
+
+bool says_bbsdev_version(std::string_view text) {
+    if (text.substr(0, 3) == BYTE_ORDER_MARK) {
+        text.remove_prefix(3);  // meant as one, and not a valid one
+    }
+    return version_of(text.substr(0, text.find_first_of("\r\n"))).has_value();
+}
+
+bool take_bbsdev_drop_file(std::string_view text, std::optional<std::int64_t> now_utc) {
+    if (text.substr(0, 3) == BYTE_ORDER_MARK) {
+        return false;
+    }
+    if (!is_utf8(text)) {
+        return false;
+    }
+    const auto lines = lines_of(text);
+    if (!lines || lines->empty()) {
+        return false;
+    }
+    const auto& l = *lines;
+    const auto version = version_of(l[0]);
+    if (!version || version->first != 1 || l.size() < VERSION_1_0_LINES ||
+        (version->second == 0 && l.size() != VERSION_1_0_LINES)) {
+        return false;
+    }
+    const auto line = line_of(l[1], l[2]);
+    std::optional<std::int64_t> logoff;
+    if (!l[10].empty() && !(logoff = utc_seconds(l[10]))) {
+        return false;
+    }
+    if (!line || l[3].empty() || l[4].empty() || !is_screen_size(l[5]) || !is_screen_size(l[6]) || !yes_or_no(l[7]) ||
+        !yes_or_no(l[8]) || !is_access_level(l[16]) || !whole_number(l[17]) || !yes_or_no(l[18])) {
+        return false;
+    }
+
+    host.format = DropFormat::BbsDev;
+    host.texts_are_utf8 = true;
+    host.line = *line;
+    host.no_ansi = l[7] == "N";
+    host.charset =
+        same_ignoring_case(l[11], "UTF-8") || same_ignoring_case(l[11], "UTF8") ? Charset::Utf8 : Charset::Cp437;
+    carry_text(SYSTEM_NAME, l[14]);
+    carry_text(CALLER, l[3]);
+    carry_text(SECURITY, l[16]);
+    if (logoff && now_utc) {
+        // A logoff time already past leaves no time at all.
+        const std::uint64_t left = *logoff > *now_utc ? static_cast<std::uint64_t>(*logoff - *now_utc) : 0;
+        host.carried[TIME_LEFT].number = left;
+        host.time_limit_seconds = left;
+    }
+    return true;
+}
+
+}  // namespace moxpeek
