@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Writes sample/DOOR.SYS, sample/DOOR32.SYS and sample/DORINFO1.DEF.
+"""Writes sample/DOOR.SYS, sample/DOOR32.SYS, sample/DORINFO1.DEF and
+sample/BBSDEV.DRP.
 
-They are the drop files three common kinds of host write for the demo's
+They are the drop files four common kinds of host write for the demo's
 caller, Ada Lovelace (record 1 of sample/USER.LST), with CR LF line ends,
-as those hosts write them. The door's own drop file names a data directory
+as those hosts write them. BBSDEV.DRP is UTF-8 and leaves its logoff time
+empty (no limit); scripts/sample-host.sh writes one 90 minutes ahead. The door's own drop file names a data directory
 and is written by scripts/sample-host.sh where it lays out a host.
 """
 import os
@@ -89,12 +91,35 @@ DORINFO1_DEF = [
     "-1",                 # 13 FOSSIL
 ]
 
+BBSDEV_DRP = [
+    "1.0",              # 1 version
+    "stdio",            # 2 communications type: standard input and output
+    "",                 # 3 its parameter (a descriptor, for a socket)
+    "Ada Lovelace",     # 4 alias
+    "ada-7f3e91",       # 5 the host's stable key for the caller
+    "80",               # 6 screen width
+    "25",               # 7 screen height
+    "Y",                # 8 ANSI
+    "N",                # 9 RIP
+    "",                 # 10 CTerm version
+    "",                 # 11 logoff time, YYYY-MM-DDTHH:MM:SSZ (empty: none)
+    "IBM437",           # 12 the caller's character set
+    "en-GB",            # 13 language
+    "ENiGMA½ 0.0.14",   # 14 BBS software
+    "Moxie BBS",        # 15 the board's name
+    "Sysop",            # 16 sysop's alias
+    "30",               # 17 access level
+    "1",                # 18 node
+    "N",                # 19 local display
+]
+
 
 def main():
     target = sys.argv[1] if len(sys.argv) > 1 else "sample"
-    for name, lines in (("DOOR.SYS", DOOR_SYS), ("DOOR32.SYS", DOOR32_SYS), ("DORINFO1.DEF", DORINFO1_DEF)):
+    for name, lines, encoding in (("DOOR.SYS", DOOR_SYS, "ascii"), ("DOOR32.SYS", DOOR32_SYS, "ascii"),
+                                  ("DORINFO1.DEF", DORINFO1_DEF, "ascii"), ("BBSDEV.DRP", BBSDEV_DRP, "utf-8")):
         with open(os.path.join(target, name), "wb") as f:
-            f.write("".join(line + "\r\n" for line in lines).encode("ascii"))
+            f.write("".join(line + "\r\n" for line in lines).encode(encoding))
 
 
 if __name__ == "__main__":

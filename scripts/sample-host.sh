@@ -5,6 +5,7 @@
 #   DIR/DOOR.SYS        the same caller as a DOOR.SYS host describes her
 #   DIR/DOOR32.SYS      ... a DOOR32.SYS host (on standard input and output)
 #   DIR/DORINFO1.DEF    ... a DORINFO host
+#   DIR/BBSDEV.DRP      ... a BBSDEV.DRP host, logging her off 90 minutes from now
 #   DIR/MOXPEEK.ANS     the screen file (the default one unless SCREEN is given)
 # Usage: sample-host.sh DIR [SCREEN [USER-NUMBER]]
 set -euo pipefail
@@ -21,6 +22,8 @@ mkdir -p "$dir/data"
 dir=$(cd "$dir" && pwd)
 cp "$data/sample/USER.LST" "$dir/data/USER.LST"
 cp "$data/sample/DOOR.SYS" "$data/sample/DOOR32.SYS" "$data/sample/DORINFO1.DEF" "$dir/"
+logoff=$(date -u -d '+90 minutes' +%Y-%m-%dT%H:%M:%SZ)
+sed "11s/^\r\$/$logoff\r/" "$data/sample/BBSDEV.DRP" > "$dir/BBSDEV.DRP"
 cp "$screen" "$dir/MOXPEEK.ANS"
 # Lines 1, 14, 18 and 22 are the ones the door reads; the rest are what a
 # host typically writes there.

@@ -45,6 +45,17 @@ done
 grep -qaF $'\x1b[9;20HADA LOVELACE #1\x1b[10;23HLONDON, UK\x1b[11;26H212' "$work/DOOR.SYS.ans" || fail "no DOOR.SYS values"
 [ "$(grep -oaE $'\x1b\\[0;1;37;41m[0-9]+' "$work/DOOR.SYS.ans" | wc -l)" -eq 16 ] || fail "DOOR.SYS: not sixteen marks"
 
+# A UTF-8 caller's page is the same picture: the same bytes once turned
+# back into code page 437, but for the clock's second.
+"$source_dir/tools/moxpeek-preview" -u -d "$door" -a "$work/utf8.ans" -o "$work/utf8.png" "$work/TEST.ANS" >/dev/null
+undated() { LC_ALL=C sed $'s/\x1b\\[6;16H[^\r]*/DATE/' "$1"; }
+[ "$(undated "$work/page.ans")" = "$(undated "$work/utf8.ans")" ] || fail "-u draws another picture"
+"$source_dir/tools/moxpeek-preview" -f BBSDEV.DRP -d "$door" -a "$work/bbsdev.ans" -o "$work/bbsdev.png" >/dev/null ||
+  fail "no preview from BBSDEV.DRP"
+grep -qaF $'\x1b[5;23HMoxie BBS' "$work/bbsdev.ans" || fail "no BBSDEV.DRP values"
+grep -qaF $'\x1b[15;28H90 minutes' "$work/bbsdev.ans" || grep -qaF $'\x1b[15;28H89 minutes' "$work/bbsdev.ans" ||
+  fail "BBSDEV.DRP: not the 90 minutes the sample host gives"
+
 # A door that stops before its key wait, and a screen file that is no file,
 # are explained, with the statuses the manual page gives.
 explained() {  # status, words of the message, the preview's arguments...
@@ -57,6 +68,16 @@ explained() {  # status, words of the message, the preview's arguments...
 explained 70 "did not reach its key wait" -d /bin/true "$work/TEST.ANS"
 mkdir "$work/dir.ans"
 explained 66 "cannot read the screen file" -d "$door" "$work/dir.ans"
-explained 64 "-f takes" -d "$door" -f NOSUCH.SYS
+explained 66 "cannot read the drop file" -d "$door" -f NOSUCH.SYS
+explained 64 "0 to 3" -d "$door" -c 4
+explained 64 "does not go with" -d "$door" -c 2 -f DOOR.SYS
+explained 73 "cannot write the picture" -d "$door" -o "$work/no/such/dir/x.png"
+"$source_dir/tools/moxpeek-preview" -h | grep -q "^usage: moxpeek-preview" || fail "-h prints no usage"
+
+# A drop file of the sysop's own, by its path.
+sed $'s/^ADA LOVELACE\r$/GRACE HOPPER\r/' "$source_dir/data/sample/DOOR.SYS" > "$work/DOOR.SYS"
+"$source_dir/tools/moxpeek-preview" -f "$work/DOOR.SYS" -d "$door" -a "$work/own.ans" -o "$work/own.png" >/dev/null ||
+  fail "no preview from a drop file's path"
+grep -qaF $'\x1b[9;20HGRACE HOPPER' "$work/own.ans" || fail "the page is not from the file named"
 
 echo "preview: ${width}x${height}, rendered from the door's output"
