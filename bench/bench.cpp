@@ -34,6 +34,7 @@ namespace {
 
 const std::string PASS_START = "\x1b[1;34;40mPRESS A KEY";
 const std::string PAGE_DONE = "\x1b[22;35H";
+const std::string PROMPT_END = "\x1b[0;1;33m): ";  // the question's last bytes, in either character set
 constexpr double NOMINAL_PASS_MS = 66 * 18;
 const std::string NEVER = "\x01\x02never";
 
@@ -164,10 +165,24 @@ void waiting_cost(int doors, std::chrono::seconds span, int rounds) {
 
 // -------------------------------------------------------- animation period
 
-void animation_period(int passes) {
+// The door's arguments before its drop file: none, or a UTF-8 caller's.
+std::vector<std::string> door_args(bool utf8, const std::string& drop_file) {
+    std::vector<std::string> args;
+    if (utf8) {
+        args.push_back("--charset=utf-8");
+    }
+    args.push_back(drop_file);
+    return args;
+}
+
+const char* caller_kind(bool utf8) {
+    return utf8 ? ", UTF-8 caller" : "";
+}
+
+void animation_period(int passes, bool utf8) {
     SampleHost host;
-    DoorProcess door = host.start(Line::Terminal);
-    door.wait_for(PROMPT);
+    DoorProcess door(Line::Terminal, door_args(utf8, host.drop_file), host.dir.path());
+    door.wait_for(PROMPT_END);
     door.type("y");
     std::vector<Clock::time_point> starts;
     for (int i = 1; i <= passes + 1; ++i) {
@@ -185,7 +200,7 @@ void animation_period(int passes) {
     }
     double med = median(periods);
     double off = (med - NOMINAL_PASS_MS) / NOMINAL_PASS_MS * 100;
-    rows.push_back({"animation period (" + std::to_string(passes) + " passes)",
+    rows.push_back({"animation period (" + std::to_string(passes) + " passes" + caller_kind(utf8) + ")",
                     format("median %.1f ms", med) + format(" (%+.2f %%)", off) + format(", worst %.2f %%", worst),
                     "median within 1 %, none over 3 %", format("nominal %.0f ms", NOMINAL_PASS_MS),
                     std::fabs(off) <= 1 && worst <= 3 ? "met" : "MISSED"});
@@ -193,14 +208,16 @@ void animation_period(int passes) {
 
 // ---------------------------------------------------------- writes per pass
 
-void writes_per_pass() {
+void writes_per_pass(bool utf8) {
     SampleHost host;
     const std::string trace = host.dir.path() + "/writes.trace";
-    DoorProcess door(Line::Terminal,
-                     Command{{"strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-s", "64", "-o", trace,
-                              MOXPEEK_BINARY, host.drop_file}},
-                     host.dir.path());
-    door.wait_for(PROMPT, std::chrono::seconds(10));
+    Command command{
+        {"strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-s", "64", "-o", trace, MOXPEEK_BINARY}};
+    for (const auto& arg : door_args(utf8, host.drop_file)) {
+        command.argv.push_back(arg);
+    }
+    DoorProcess door(Line::Terminal, command, host.dir.path());
+    door.wait_for(PROMPT_END, std::chrono::seconds(10));
     door.type("y");
     door.wait_for(PASS_START, std::chrono::seconds(10), 4);
     door.type("k");
@@ -224,7 +241,7 @@ void writes_per_pass() {
         }
     }
     int most = per_pass.empty() ? -1 : *std::max_element(per_pass.begin(), per_pass.end());
-    rows.push_back({"writes per pass",
+    rows.push_back({std::string("writes per pass") + (utf8 ? " (UTF-8 caller)" : ""),
                     std::to_string(most) + " (" + std::to_string(per_pass.size()) + " passes traced)", "<= 57",
                     "55 spinner frames and letters", most >= 0 && most <= 57 ? "met" : "MISSED"});
 }
@@ -269,12 +286,12 @@ void declined_run(int pairs) {
 
 // ------------------------------------------------------ yes to complete page
 
-void yes_to_page(int runs) {
+double yes_to_page_ms(int runs, bool utf8) {
     SampleHost host;
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
-        DoorProcess door = host.start(Line::Terminal);
-        door.wait_for(PROMPT);
+        DoorProcess door(Line::Terminal, door_args(utf8, host.drop_file), host.dir.path());
+        door.wait_for(PROMPT_END);
         auto start = Clock::now();
         door.type("Y");
         door.wait_for(PAGE_DONE);
@@ -282,9 +299,18 @@ void yes_to_page(int runs) {
         door.type("k");
         door.finish();
     }
-    double med = median(times);
+    return median(times);
+}
+
+void yes_to_page(int runs) {
+    const double med = yes_to_page_ms(runs, false);
     rows.push_back({"yes to complete page (" + std::to_string(runs) + " runs)", format("median %.3f ms", med),
                     "median < 1 ms", "default screen file", med < 1 ? "met" : "MISSED"});
+    const double utf8 = yes_to_page_ms(runs, true);
+    rows.push_back({"yes to complete page, UTF-8 caller (" + std::to_string(runs) + " runs)",
+                    format("median %.3f ms", utf8) + format(" (%+.0f %%)", (utf8 / med - 1) * 100),
+                    "within 20 % of code page 437", format("code page 437: median %.3f ms", med),
+                    utf8 <= med * 1.2 ? "met" : "MISSED"});
 }
 
 // --------------------------------------------------------------- peak memory
@@ -368,8 +394,31 @@ void screen_scaling(std::size_t largest) {
                     "linear in size", format("empty screen: %.1f ms", base.ms), linear ? "met" : "MISSED"});
     rows.push_back({"screen-file memory",
                     format("peak grows %.0f KiB", growth_kb) + format(" for a %.0f KiB file", file_kb),
-                    "file size + fixed", "empty screen: " + std::to_string(base.rss_kb) + " KiB",
-                    growth_kb <= file_kb + 4096 ? "met" : "MISSED"});
+                    "fixed: no more than 512 KiB of growth", "empty screen: " + std::to_string(base.rss_kb) + " KiB",
+                    growth_kb <= 512 ? "met" : "MISSED"});
+}
+
+// Peak memory of a whole run with the default page and with a screen file
+// of `megabytes` MB, side by side.
+void large_screen_memory(std::size_t megabytes) {
+    SampleHost page;
+    std::string art(megabytes * 1000 * 1000, '\xb1');
+    for (std::size_t i = 79; i < art.size(); i += 80) {
+        art[i] = '\n';
+    }
+    SampleHost large(&art);
+    art.clear();
+    art.shrink_to_fit();
+    std::vector<double> with_page, with_large;
+    for (int i = 0; i < 3; ++i) {
+        with_page.push_back(static_cast<double>(max_rss_kb(page, {MOXPEEK_BINARY, page.drop_file}, "yx")));
+        with_large.push_back(static_cast<double>(max_rss_kb(large, {MOXPEEK_BINARY, large.drop_file}, "yx")));
+    }
+    const double growth = median(with_large) - median(with_page);
+    rows.push_back({"peak memory, a " + std::to_string(megabytes) + " MB screen file (3 runs)",
+                    format("median %.0f KiB", median(with_large)) + format(" (%+.0f KiB)", growth),
+                    "the default page's + 512 KiB", format("default page: median %.0f KiB", median(with_page)),
+                    growth <= 512 ? "met" : "MISSED"});
 }
 
 // ------------------------------------------------- the DOOR32.SYS telnet line
@@ -473,11 +522,14 @@ int main(int argc, char** argv) {
     quick = argc > 1 && std::strcmp(argv[1], "--short") == 0;
     waiting_cost(1, std::chrono::seconds(quick ? 2 : 10), quick ? 1 : 5);
     waiting_cost(quick ? 5 : 100, std::chrono::seconds(quick ? 2 : 10), 1);
-    animation_period(quick ? 2 : 6);
-    writes_per_pass();
+    for (bool utf8 : {false, true}) {
+        animation_period(quick ? 2 : 6, utf8);
+        writes_per_pass(utf8);
+    }
     declined_run(quick ? 10 : 200);
     yes_to_page(quick ? 5 : 50);
     peak_memory(quick ? 3 : 15);
+    large_screen_memory(quick ? 10 : 100);
     telnet_line(quick ? 5 : 20, quick ? (1u << 20) : 10'000'000);
     input_flood(quick ? 4 : 64);
     if (!quick) {

@@ -143,8 +143,14 @@ int run_sequence(int argc, const char* const* argv, std::unique_ptr<TelnetConsol
     }
     const std::string drop_file = *command_line.drop_file;
 
-    if (!check_drop_file(drop_file)) {
+    switch (check_drop_file(drop_file)) {
+    case Gate::Open:
+        break;
+    case Gate::Closed:
         return EXIT_USAGE_OR_GATE;
+    case Gate::Unreadable:
+        put_error("unable to read data from " + drop_file);
+        return EXIT_NO_DATA;
     }
     if (!take_caller_line(telnet)) {
         put_error("unable to use the caller's line");
@@ -174,7 +180,10 @@ int run_sequence(int argc, const char* const* argv, std::unique_ptr<TelnetConsol
     }
 
     put_text(CLEAR_SCREEN);
-    if (!show_screen_file(SCREEN_FILE_NAME)) {
+    if (const ScreenFile shown = show_screen_file(SCREEN_FILE_NAME); shown != ScreenFile::Shown) {
+        if (shown == ScreenFile::NoMemory) {
+            put_text("\ncannot allocate memory\n");
+        }
         put_error(std::string("unable to display ") + SCREEN_FILE_NAME);
         return EXIT_NO_DATA;
     }

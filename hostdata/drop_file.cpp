@@ -8,7 +8,6 @@
 #include "hostdata/dos_text.hpp"
 #include "hostdata/host_data.hpp"
 #include "hostdata/other_drop_files.hpp"
-#include "screen/terminal.hpp"
 
 namespace moxpeek {
 
@@ -61,12 +60,12 @@ void drop_last_character(char* text) {
 
 }  // namespace
 
-bool check_drop_file(const std::string& path) {
+Gate check_drop_file(const std::string& path) {
     auto file = platform().files->open(path);
     if (!file) {
-        put_error("unable to read data from " + path);
-        end_program(EXIT_NO_DATA);
+        return Gate::Unreadable;
     }
+    const auto gate = [] { return host.no_ansi ? Gate::Closed : Gate::Open; };
     // Another host's file is read whole, here, once: it carries the gate,
     // the caller's time and line, and every value of the page.
     const DropFormat by_name = format_by_name(path);
@@ -75,10 +74,9 @@ bool check_drop_file(const std::string& path) {
         text.resize(file->read(text.data(), text.size()));
         if (says_bbsdev_version(text)) {
             if (text.size() > BBSDEV_MAX_SIZE || !take_bbsdev_drop_file(text, platform().clock->utc_now())) {
-                put_error("unable to read data from " + path);
-                end_program(EXIT_NO_DATA);
+                return Gate::Unreadable;
             }
-            return !host.no_ansi;
+            return gate();
         }
         file->seek(0);
     } else if (by_name != DropFormat::Own) {
@@ -86,7 +84,7 @@ bool check_drop_file(const std::string& path) {
         lines.read(*file);
         if (const DropFormat format = recognise_drop_file(by_name, lines); format != DropFormat::Own) {
             take_other_drop_file(format, lines);
-            return !host.no_ansi;
+            return gate();
         }
         file->seek(0);
     }
@@ -95,7 +93,7 @@ bool check_drop_file(const std::string& path) {
     for (int line = 1; line < GATE_LINE; ++line) {
         text.read_line(scratch, sizeof scratch);
     }
-    return text.get() != '0';
+    return text.get() == '0' ? Gate::Closed : Gate::Open;
 }
 
 bool read_drop_file(const std::string& path) {

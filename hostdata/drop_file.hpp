@@ -9,10 +9,15 @@
 
 namespace moxpeek {
 
-// False when the gate is closed (line 14 begins with "0"; in another host's
-// file, a caller without ANSI). A drop file that cannot be opened ends the
-// program with its message and EXIT_NO_DATA.
-bool check_drop_file(const std::string& path);
+enum class Gate {
+    Open,
+    Closed,      // line 14 begins with "0"; in another host's file, a caller without ANSI
+    Unreadable,  // the file cannot be opened, or is no valid file of the format its name says
+};
+
+// Reads the gate; another host's file is taken whole here. Writes nothing:
+// the driver reports.
+Gate check_drop_file(const std::string& path);
 
 // Reads the user number, data directory and system name into `host`.
 // False when the file cannot be opened. Another host's file was read whole

@@ -1,6 +1,7 @@
 #include "screen/screen_file.hpp"
 
-#include <limits>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -11,30 +12,29 @@
 
 namespace moxpeek {
 
-namespace {
-// Room beyond the file's size, as the buffer always had.
-constexpr std::uint64_t BUFFER_SLACK = 1024;
-}  // namespace
-
-bool show_screen_file(const std::string& name) {
+ScreenFile show_screen_file(const std::string& name) {
     auto file = open_case_blind(name);
     if (!file) {
-        return false;
+        return ScreenFile::Unreadable;
     }
-    std::uint64_t size = file->size();
-    std::unique_ptr<char[]> buffer;
-    if (size <= std::numeric_limits<std::size_t>::max() - BUFFER_SLACK) {
-        buffer.reset(new (std::nothrow) char[static_cast<std::size_t>(size + BUFFER_SLACK)]);
+    std::unique_ptr<char[]> piece(new (std::nothrow) char[SCREEN_PIECE]);
+    if (!piece) {
+        return ScreenFile::NoMemory;
     }
-    if (!buffer) {
-        put_text("\ncannot allocate memory\n");
-        return false;
+    // As much as the file system says the file holds when it is opened, or
+    // less if it shrank since: a file that grows meanwhile (a log, say) is
+    // not followed for ever.
+    std::uint64_t left = file->size();
+    while (left > 0) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, SCREEN_PIECE));
+        const std::size_t got = file->read(piece.get(), want);
+        if (got == 0) {
+            break;
+        }
+        put_text(std::string_view(piece.get(), got));
+        left -= got;
     }
-    // Only what the read delivers is shown: a file that shrank since its
-    // size was taken shows what it still holds.
-    std::size_t length = file->read(buffer.get(), static_cast<std::size_t>(size));
-    put_text(std::string_view(buffer.get(), length));
-    return true;
+    return ScreenFile::Shown;
 }
 
 }  // namespace moxpeek

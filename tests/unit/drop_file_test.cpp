@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "driver/run.hpp"
 #include "hostdata/host_data.hpp"
 #include "support/fake_platform_test.hpp"
 
@@ -65,13 +66,16 @@ TEST_F(DropFileTest, GateOnLineFourteen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         files.files[PATH] = c.text;
-        EXPECT_EQ(check_drop_file(PATH), c.open);
+        EXPECT_EQ(check_drop_file(PATH), c.open ? Gate::Open : Gate::Closed);
     }
     EXPECT_EQ(console.output, "") << "the gate writes nothing";
 }
 
 TEST_F(DropFileTest, UnopenableFileEndsTheRunAtTheGate) {
-    EXPECT_EQ(run_end_of([] { check_drop_file("/nowhere/MOXPEEK.DRP"); }), EXIT_NO_DATA) << "the run went on";
+    EXPECT_EQ(check_drop_file("/nowhere/MOXPEEK.DRP"), Gate::Unreadable);
+    EXPECT_EQ(console.output, "") << "the reader reports nothing itself";
+    const char* argv[] = {"moxpeek", "/nowhere/MOXPEEK.DRP"};
+    EXPECT_EQ(run_door(2, argv), EXIT_NO_DATA) << "the run went on";
     EXPECT_EQ(console.output, "\r\n## Error:  unable to read data from /nowhere/MOXPEEK.DRP. \r\n");
     EXPECT_FALSE(read_drop_file("/nowhere/MOXPEEK.DRP"));
 }

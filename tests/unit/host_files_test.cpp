@@ -90,13 +90,13 @@ TEST_F(ScreenFileTest, CopiedWholeWithLineFeedsAsCrLf) {
         SCOPED_TRACE(c.name);
         console.output.clear();
         files.files["MOXPEEK.ANS"] = c.file;
-        EXPECT_TRUE(show_screen_file("MOXPEEK.ANS"));
+        EXPECT_EQ(show_screen_file("MOXPEEK.ANS"), ScreenFile::Shown);
         EXPECT_EQ(console.output, c.shown);
     }
 }
 
 TEST_F(ScreenFileTest, MissingFileFailsSilently) {
-    EXPECT_FALSE(show_screen_file("MOXPEEK.ANS"));
+    EXPECT_EQ(show_screen_file("MOXPEEK.ANS"), ScreenFile::Unreadable);
     EXPECT_EQ(console.output, "");
 }
 
@@ -104,15 +104,27 @@ TEST_F(ScreenFileTest, OnlyBytesReallyReadAreShown) {
     // The file system reports more than the file still holds.
     files.files["MOXPEEK.ANS"] = "abc";
     files.reported_size["MOXPEEK.ANS"] = 5000;
-    EXPECT_TRUE(show_screen_file("MOXPEEK.ANS"));
+    EXPECT_EQ(show_screen_file("MOXPEEK.ANS"), ScreenFile::Shown);
     EXPECT_EQ(console.output, "abc");
 }
 
-TEST_F(ScreenFileTest, NoMemoryForTheBuffer) {
+TEST_F(ScreenFileTest, AFileLargerThanMemoryIsShownInPieces) {
+    // Reported larger than any memory: no buffer of its size is asked for.
     files.files["MOXPEEK.ANS"] = "abc";
     files.reported_size["MOXPEEK.ANS"] = std::uint64_t{1} << 62;
-    EXPECT_FALSE(show_screen_file("MOXPEEK.ANS"));
-    EXPECT_EQ(console.output, "\r\ncannot allocate memory\r\n");
+    EXPECT_EQ(show_screen_file("MOXPEEK.ANS"), ScreenFile::Shown);
+    EXPECT_EQ(console.output, "abc");
+}
+
+TEST_F(ScreenFileTest, ALargeFileLeavesAPieceAtATime) {
+    const std::string art(3 * SCREEN_PIECE + 5, '\xb1');
+    files.files["MOXPEEK.ANS"] = art;
+    EXPECT_EQ(show_screen_file("MOXPEEK.ANS"), ScreenFile::Shown);
+    EXPECT_EQ(console.output, art);
+    ASSERT_EQ(console.writes.size(), 4u);
+    for (const auto& write : console.writes) {
+        EXPECT_LE(write.size(), SCREEN_PIECE);
+    }
 }
 
 }  // namespace
@@ -176,16 +188,16 @@ TEST_F(DosNamesTest, UserFileFoundWhateverItsCaseAndSeparator) {
 
 TEST_F(DosNamesTest, ScreenFileFoundWhateverItsCase) {
     files.files["moxpeek.ans"] = "lower";
-    EXPECT_TRUE(show_screen_file("MOXPEEK.ANS"));
+    EXPECT_EQ(show_screen_file("MOXPEEK.ANS"), ScreenFile::Shown);
     files.files["MOXPEEK.ANS"] = "exact";
-    EXPECT_TRUE(show_screen_file("MOXPEEK.ANS"));
+    EXPECT_EQ(show_screen_file("MOXPEEK.ANS"), ScreenFile::Shown);
     EXPECT_EQ(console.output, "lowerexact");
 }
 
 TEST_F(DosNamesTest, AScreenFileNameThatIsNoFileKeepsOtherSpellingsOut) {
     files.unopenable = {"MOXPEEK.ANS"};  // a directory, say
     files.files["moxpeek.ans"] = "lower";
-    EXPECT_FALSE(show_screen_file("MOXPEEK.ANS"));
+    EXPECT_EQ(show_screen_file("MOXPEEK.ANS"), ScreenFile::Unreadable);
     EXPECT_EQ(console.output, "");
 }
 
