@@ -1,5 +1,7 @@
 // moxPeek: shows a bulletin-board caller their own statistics.
 // The host starts it with the path of its drop file.
+#include "driver/check.hpp"
+#include "driver/command_line.hpp"
 #include "driver/run.hpp"
 #include "platform/platform.hpp"
 #include "posix/posix_platform.hpp"
@@ -9,6 +11,10 @@ int main(int argc, char** argv) {
     // back once, when it goes out of scope: after the run, whatever ended it.
     moxpeek::posix::Session session;
     moxpeek::begin_run(session.platform());
+    // A sysop at a shell (--help, --version, --check): plain text, no caller.
+    if (const auto answer = moxpeek::answer_sysop(moxpeek::read_command_line(argc, argv))) {
+        return moxpeek::posix::print_plain(answer->text) ? answer->status : moxpeek::EXIT_NO_DATA;
+    }
     if (!session.failure().empty()) {
         return moxpeek::refuse_run(session.failure());
     }

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "hostdata/bbsdev_drop_file.hpp"
+#include "driver/caller_line.hpp"
+#include "driver/command_line.hpp"
 #include "hostdata/drop_file.hpp"
 #include "hostdata/host_data.hpp"
 #include "hostdata/user_record.hpp"
@@ -31,111 +32,35 @@ namespace {
 // The date of the original build, kept as the version's own.
 constexpr const char* BUILD_DATE = "Jul 08 1995";
 
-// A descriptor number as a host writes it in the environment: digits alone.
-std::optional<int> descriptor_in(const std::optional<std::string>& text) {
-    if (!text || text->empty() || text->size() > 9 || text->find_first_not_of("0123456789") != std::string::npos) {
-        return std::nullopt;
+// The sysop's side of a run that cannot go on: one line in the system log
+// with what failed, why, and where the door ran. The caller's message is
+// the driver's to write.
+void log_for_sysop(const std::string& what) {
+    const Platform& p = platform();
+    if (p.log) {
+        const std::string where = p.files ? p.files->current_directory() : "an unknown directory";
+        p.log->error(what + " (the door ran in " + where + ")");
     }
-    return std::stoi(*text);
 }
 
-// Where the caller is, from what the drop file names and what standard
-// input is.
-//  - A terminal on standard input wins over a socket the file names:
-//    hosts that start their doors on a terminal (Mystic on Linux, Magicka)
-//    relay that socket to the terminal themselves, and may leave it open
-//    in the door. A serial line keeps to what the file says.
-//  - ViSiON/3 says "local" and starts its socket doors with standard input
-//    and output on /dev/null and the caller on a socket named in
-//    DOOR_SOCKET_FD; the host speaks for the caller, so it is raw.
-CallerLine caller_line_to_take(CallerLine named, LineOpener* lines, Environment* environment) {
-    const StandardInput standard = lines ? lines->standard_input() : StandardInput::Other;
-    if (named.terminal_wins && standard == StandardInput::Terminal) {
-        return CallerLine{};
-    }
-    if (named.type == LineType::Standard && named.environment_socket && standard == StandardInput::Other &&
-        environment) {
-        if (const auto fd = descriptor_in(environment->get("DOOR_SOCKET_FD"))) {
-            return CallerLine{LineType::Raw, *fd, true};
-        }
-    }
-    return named;
+// Ends a run that cannot go on: `message` to the caller in the door's
+// error form, and `message: reason` to the sysop.
+int cannot_go_on(const std::string& message, const std::string& reason) {
+    put_error(message);
+    log_for_sysop(message + ": " + reason);
+    return EXIT_NO_DATA;
 }
 
-// The caller's line from here on: standard input and output, with telnet
-// commands dropped from the input, or a line handed over by its descriptor,
-// raw or spoken as telnet. False when the handed line cannot be used.
-bool take_caller_line(std::unique_ptr<TelnetConsole>& telnet) {
-    Platform p = platform();
-    LineOpener* lines = p.lines;
-    const CallerLine line = caller_line_to_take(host.line, lines, p.environment);
-    Console* console = p.console;
-    TelnetMode mode = TelnetMode::InputOnly;
-    if (line.type != LineType::Standard) {
-        if (line.type == LineType::Unusable || !lines) {
-            return false;
-        }
-        const HandedLine kind = line.type == LineType::Serial ? HandedLine::Serial : HandedLine::Socket;
-        Console* handed = lines->open_line(kind, line.handle);
-        if (!handed && line.environment_socket) {
-            return true;  // the environment named no line the door can use: standard input and output stay
-        }
-        if (!handed) {
-            return false;
-        }
-        console = handed;
-        mode = TelnetMode::BothWays;
-    }
-    if (line.type == LineType::Standard || line.type == LineType::Telnet) {
-        telnet = std::make_unique<TelnetConsole>(*console, mode);
-        console = telnet.get();
-    }
-    p.console = console;
-    install_platform(p);
-    return true;
+// Why a file the run needs did not open, in the system's words.
+std::string why_not(const std::string& path) {
+    const std::string reason = platform().files->failure_reason(path);
+    return reason.empty() ? "no longer readable" : reason;
 }
 
-// The command line: options first, then the drop file; what follows it
-// is ignored. Without a drop file, the one BBSDEV_DRP names, if any.
-struct CommandLine {
-    std::optional<std::string> drop_file;
-    std::optional<Charset> charset;  // --charset=: for files that name none
-    std::optional<std::string> bad_charset;
-};
-
-CommandLine read_command_line(int argc, const char* const* argv) {
-    CommandLine line;
-    constexpr std::string_view CHARSET = "--charset=";
-    int at = 1;
-    for (; at < argc; ++at) {
-        const std::string_view arg = argv[at];
-        if (arg.substr(0, CHARSET.size()) != CHARSET) {
-            break;
-        }
-        const std::string_view name = arg.substr(CHARSET.size());
-        if (same_ignoring_case(name, "utf-8") || same_ignoring_case(name, "utf8")) {
-            line.charset = Charset::Utf8;
-        } else if (same_ignoring_case(name, "cp437") || same_ignoring_case(name, "ibm437")) {
-            line.charset = Charset::Cp437;
-        } else {
-            line.bad_charset = std::string(name);
-        }
-    }
-    if (at < argc) {
-        line.drop_file = argv[at];
-    } else if (Environment* environment = platform().environment) {
-        if (auto named = environment->get(BBSDEV_VARIABLE); named && !named->empty()) {
-            line.drop_file = *named;
-        }
-    }
-    return line;
-}
-
-int run_sequence(int argc, const char* const* argv, std::unique_ptr<TelnetConsole>& telnet) {
-    const CommandLine command_line = read_command_line(argc, argv);
+int run_sequence(const CommandLine& command_line, std::unique_ptr<TelnetConsole>& telnet) {
     if (command_line.bad_charset) {
-        put_error("unknown character set " + *command_line.bad_charset + " (utf-8 or cp437)");
-        return EXIT_NO_DATA;
+        return cannot_go_on("unknown character set " + *command_line.bad_charset + " (utf-8 or cp437)",
+                            "the door's command line");
     }
     if (!command_line.drop_file) {
         show_usage();
@@ -148,13 +73,14 @@ int run_sequence(int argc, const char* const* argv, std::unique_ptr<TelnetConsol
         break;
     case Gate::Closed:
         return EXIT_USAGE_OR_GATE;
-    case Gate::Unreadable:
-        put_error("unable to read data from " + drop_file);
-        return EXIT_NO_DATA;
+    case Gate::Unreadable: {
+        const std::string reason = platform().files->failure_reason(drop_file);
+        return cannot_go_on("unable to read data from " + drop_file,
+                            reason.empty() ? "not a valid file of the format its name says" : reason);
     }
-    if (!take_caller_line(telnet)) {
-        put_error("unable to use the caller's line");
-        return EXIT_NO_DATA;
+    }
+    if (const std::string refused = take_caller_line(choose_caller_line(), telnet); !refused.empty()) {
+        return cannot_go_on("unable to use the caller's line", refused);
     }
     if (host.time_limit_seconds) {
         set_time_limit(*host.time_limit_seconds);
@@ -170,13 +96,12 @@ int run_sequence(int argc, const char* const* argv, std::unique_ptr<TelnetConsol
     }
 
     if (!read_drop_file(drop_file)) {
-        put_error("unable to read data from " + drop_file);
-        return EXIT_NO_DATA;
+        return cannot_go_on("unable to read data from " + drop_file, why_not(drop_file));
     }
     // Other hosts' drop files carry the caller's values themselves.
     if (host.format == DropFormat::Own && !read_user_record()) {
-        put_error(std::string("unable to read data from ") + host.data_directory + "USER.LST");
-        return EXIT_NO_DATA;
+        return cannot_go_on(std::string("unable to read data from ") + host.data_directory + "USER.LST",
+                            why_not(user_file_names().front()));
     }
 
     put_text(CLEAR_SCREEN);
@@ -184,8 +109,8 @@ int run_sequence(int argc, const char* const* argv, std::unique_ptr<TelnetConsol
         if (shown == ScreenFile::NoMemory) {
             put_text("\ncannot allocate memory\n");
         }
-        put_error(std::string("unable to display ") + SCREEN_FILE_NAME);
-        return EXIT_NO_DATA;
+        return cannot_go_on(std::string("unable to display ") + SCREEN_FILE_NAME,
+                            shown == ScreenFile::NoMemory ? "cannot allocate memory" : why_not(SCREEN_FILE_NAME));
     }
     show_statistics();
     wait_for_key();
@@ -195,8 +120,10 @@ int run_sequence(int argc, const char* const* argv, std::unique_ptr<TelnetConsol
 }
 
 // A failure no part of the run expected: its message in the door's error
-// form, and the status of a run that could not go on.
-int report_failure(const std::string& message) {
+// form (and in the system log), and the status of a run that could not go
+// on.
+int report_failure(const std::string& message, const std::string& for_the_log) {
+    log_for_sysop(for_the_log);
     try {
         put_text(message);
     } catch (const ProgramExit& exit) {
@@ -208,7 +135,7 @@ int report_failure(const std::string& message) {
 }  // namespace
 
 int refuse_run(const std::string& reason) {
-    int status = report_failure("\n## Error:  " + reason + ". \n");
+    int status = report_failure("\n## Error:  " + reason + ". \n", reason);
     try {
         finish_output();
     } catch (const ProgramExit& exit) {
@@ -241,13 +168,13 @@ int run_door(int argc, const char* const* argv) {
     const Platform before = platform();
     int status;
     try {
-        status = run_sequence(argc, argv, telnet);
+        status = run_sequence(read_command_line(argc, argv), telnet);
     } catch (const ProgramExit& exit) {
         status = exit.status;
     } catch (const std::bad_alloc&) {
-        status = report_failure("\ncannot allocate memory\n");
+        status = report_failure("\ncannot allocate memory\n", "cannot allocate memory");
     } catch (const std::exception& failure) {
-        status = report_failure("\n## Error:  " + std::string(failure.what()) + ". \n");
+        status = report_failure("\n## Error:  " + std::string(failure.what()) + ". \n", failure.what());
     }
     try {
         finish_output();

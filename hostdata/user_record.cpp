@@ -12,24 +12,28 @@ namespace {
 
 constexpr const char* USER_FILE_NAME = "USER.LST";
 
-// The user file: the directory text glued to its name, as DOS hosts write
-// it; when that fails and the text lacks its final "/", as POSIX hosts
-// often write it, the file inside that directory.
-std::unique_ptr<ReadFile> open_user_file() {
-    const std::string directory = host.data_directory;
-    if (auto file = open_case_blind(directory + USER_FILE_NAME)) {
-        return file;
-    }
-    if (directory.empty() || directory.back() == '/') {
-        return nullptr;
-    }
-    return open_case_blind(directory + "/" + USER_FILE_NAME);
-}
-
 }  // namespace
 
+std::vector<std::string> user_file_names() {
+    const std::string directory = host.data_directory;
+    std::vector<std::string> names = {directory + USER_FILE_NAME};
+    if (!directory.empty() && directory.back() != '/') {
+        names.push_back(directory + "/" + USER_FILE_NAME);
+    }
+    return names;
+}
+
+FoundFile find_user_file() {
+    for (const std::string& name : user_file_names()) {
+        if (FoundFile found = find_case_blind(name); found.file) {
+            return found;
+        }
+    }
+    return {};
+}
+
 bool read_user_record() {
-    auto file = open_user_file();
+    auto file = find_user_file().file;
     if (!file) {
         return false;
     }

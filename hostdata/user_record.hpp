@@ -4,7 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/dos_names.hpp"
 
 namespace moxpeek {
 
@@ -14,6 +18,13 @@ namespace moxpeek {
 // case. Bytes the file does not hold stay zero, and so does every byte for
 // a negative user number; false only when no file can be opened.
 bool read_user_record();
+
+// The names the user file is looked for by, in order: the directory text
+// glued to "USER.LST", then, when the text lacks its final "/", the file
+// inside that directory (each found whatever its case).
+std::vector<std::string> user_file_names();
+// The user file as read_user_record finds it, with its path.
+FoundFile find_user_file();
 
 // Offsets of the fields the page shows, named by what they hold. Numbers
 // are 16 bits wide unless noted.

@@ -14,21 +14,21 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold_case(x) == fold_case(y); });
 }
 
-std::unique_ptr<ReadFile> open_case_blind(const std::string& path) {
+FoundFile find_case_blind(const std::string& path) {
     FileSystem& files = *platform().files;
     if (auto exact = files.open(path)) {
-        return exact;
+        return {std::move(exact), path};
     }
     // A name that exists but cannot be read is the host's file all the
     // same: another spelling beside it is not the one the host meant.
     if (files.exists(path)) {
-        return nullptr;
+        return {};
     }
     auto slash = path.rfind('/');
     std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) {
-        return nullptr;
+        return {};
     }
     // Sorted, so that the choice among several spellings is always the same.
     std::vector<std::string> entries = files.list(directory);
@@ -36,11 +36,15 @@ std::unique_ptr<ReadFile> open_case_blind(const std::string& path) {
     for (const auto& entry : entries) {
         if (entry != name && same_ignoring_case(entry, name)) {
             if (auto file = files.open(directory + entry)) {
-                return file;
+                return {std::move(file), directory + entry};
             }
         }
     }
-    return nullptr;
+    return {};
+}
+
+std::unique_ptr<ReadFile> open_case_blind(const std::string& path) {
+    return find_case_blind(path).file;
 }
 
 }  // namespace moxpeek

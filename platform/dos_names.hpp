@@ -22,4 +22,11 @@ bool same_ignoring_case(std::string_view a, std::string_view b);
 // ("User.Lst" before "user.lst") that opens.
 std::unique_ptr<ReadFile> open_case_blind(const std::string& path);
 
+// The same, with the path of the file it opened.
+struct FoundFile {
+    std::unique_ptr<ReadFile> file;  // null: nothing opens
+    std::string path;
+};
+FoundFile find_case_blind(const std::string& path);
+
 }  // namespace moxpeek

@@ -121,6 +121,12 @@ public:
     // The names in a directory ("" is the current one); empty when it
     // cannot be read.
     virtual std::vector<std::string> list(const std::string& directory) = 0;
+    // Why `path` does not open as a readable regular file, in the system's
+    // words ("No such file or directory", "not a regular file"); empty
+    // when it opens.
+    virtual std::string failure_reason(const std::string& path) = 0;
+    // The door's current directory, where it looks for the screen file.
+    virtual std::string current_directory() = 0;
 };
 
 // -------------------------------------------------------------- DOS services
@@ -158,7 +164,19 @@ public:
     // and output, which are left as they were; null when `handle` is not an
     // open descriptor of that kind. Its input ending is the caller gone.
     virtual Console* open_line(HandedLine kind, int handle) = 0;
+    // Why open_line would refuse `handle` ("not a connected stream socket");
+    // empty when it would take it. Changes nothing.
+    virtual std::string refusal(HandedLine kind, int handle) = 0;
     virtual StandardInput standard_input() = 0;
+};
+
+// ---------------------------------------------------------------- system log
+
+// The sysop's log: one line for each run that could not go on.
+class SystemLog {
+public:
+    virtual ~SystemLog() = default;
+    virtual void error(const std::string& line) = 0;
 };
 
 // ---------------------------------------------------------------- environment
@@ -179,6 +197,7 @@ struct Platform {
     DosServices* dos = nullptr;
     LineOpener* lines = nullptr;         // none: only standard input and output
     Environment* environment = nullptr;  // none: nothing is set
+    SystemLog* log = nullptr;            // none: nothing is logged
 };
 
 void install_platform(const Platform& p);

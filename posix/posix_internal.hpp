@@ -74,6 +74,8 @@ public:
     std::unique_ptr<ReadFile> open(const std::string& path) override;
     bool exists(const std::string& path) override;
     std::vector<std::string> list(const std::string& directory) override;
+    std::string failure_reason(const std::string& path) override;
+    std::string current_directory() override;
 };
 
 // Answers as plain DOS does: no OS/2, nothing on the multiplex interrupt,

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.hpp"
 
@@ -38,5 +39,9 @@ private:
     std::string failure_;
     bool restored_ = false;
 };
+
+// Writes text for a sysop at a shell to standard output as it is (no
+// terminal modes, no CR added); false when it could not all be written.
+bool print_plain(std::string_view text);
 
 }  // namespace moxpeek::posix

@@ -5,6 +5,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "posix/posix_internal.hpp"
 #include "posix/signals.hpp"
 
@@ -144,6 +146,31 @@ std::vector<std::string> PosixFileSystem::list(const std::string& directory) {
     }
     closedir(dir);
     return names;
+}
+
+std::string PosixFileSystem::failure_reason(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        return std::strerror(errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return S_ISDIR(st.st_mode) ? "a directory, not a file" : "not a regular file";
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    close(fd);
+    return "";
+}
+
+std::string PosixFileSystem::current_directory() {
+    std::string path(4096, '\0');
+    if (getcwd(path.data(), path.size()) == nullptr) {
+        return std::string("(unknown: ") + std::strerror(errno) + ")";
+    }
+    path.resize(std::strlen(path.c_str()));
+    return path;
 }
 
 // ---------------------------------------------------------------------- DOS

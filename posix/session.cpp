@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "posix/posix_internal.hpp"
 #include "posix/posix_platform.hpp"
@@ -59,14 +61,28 @@ bool is_connected_stream(int fd) {
 // named in the environment).
 class PosixLines final : public LineOpener {
 public:
-    Console* open_line(HandedLine kind, int handle) override {
+    std::string refusal(HandedLine kind, int handle) override {
         struct stat st;
-        if (handle < 0 || is_signal_descriptor(handle) || fstat(handle, &st) != 0) {
-            return nullptr;
+        if (handle < 0 || is_signal_descriptor(handle)) {
+            return "no descriptor the host can have handed over";
         }
-        const bool fits =
-            kind == HandedLine::Socket ? S_ISSOCK(st.st_mode) && is_connected_stream(handle) : isatty(handle) == 1;
-        if (!fits) {
+        if (fstat(handle, &st) != 0) {
+            return std::string("descriptor ") + std::to_string(handle) + ": " + std::strerror(errno);
+        }
+        if (kind == HandedLine::Socket && !S_ISSOCK(st.st_mode)) {
+            return "descriptor " + std::to_string(handle) + " is not a socket";
+        }
+        if (kind == HandedLine::Socket && !is_connected_stream(handle)) {
+            return "descriptor " + std::to_string(handle) + " is not a connected stream socket";
+        }
+        if (kind == HandedLine::Serial && isatty(handle) != 1) {
+            return "descriptor " + std::to_string(handle) + " is not a terminal";
+        }
+        return "";
+    }
+
+    Console* open_line(HandedLine kind, int handle) override {
+        if (!refusal(kind, handle).empty()) {
             return nullptr;
         }
         fcntl(handle, F_SETFD, FD_CLOEXEC);
@@ -97,6 +113,16 @@ private:
     std::unique_ptr<PosixConsole> handed_;
 };
 
+// The system log: syslog, facility user, as "moxpeek"; journald keeps it.
+class PosixLog final : public SystemLog {
+public:
+    void error(const std::string& line) override {
+        openlog("moxpeek", LOG_PID, LOG_USER);
+        syslog(LOG_ERR, "%s", line.c_str());
+        closelog();
+    }
+};
+
 class PosixEnvironment final : public Environment {
 public:
     std::optional<std::string> get(const char* name) override {
@@ -116,6 +142,7 @@ struct Session::Parts {
     PlainDos dos;
     PosixLines lines;
     PosixEnvironment environment;
+    PosixLog log;
 };
 
 Session::Session() {
@@ -129,7 +156,8 @@ Session::Session() {
     if (!install_signal_handling()) {
         failure_ = std::string("unable to open the door's signal pipe: ") + std::strerror(errno);
     }
-    platform_ = {&parts_->console, &parts_->clock, &parts_->files, &parts_->dos, &parts_->lines, &parts_->environment};
+    platform_ = {&parts_->console, &parts_->clock,       &parts_->files, &parts_->dos,
+                 &parts_->lines,   &parts_->environment, &parts_->log};
 }
 
 Session::~Session() {
@@ -146,6 +174,20 @@ void Session::restore() {
     }
     restore_line_modes();
     restore_signal_handling();
+}
+
+bool print_plain(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
 }
 
 }  // namespace moxpeek::posix

@@ -137,8 +137,6 @@ std::string date_time_text(const LocalTime& t) {
 
 namespace {
 
-using PageTexts = std::array<std::optional<std::string>, PLACE_COUNT>;
-
 std::string number_text(std::uint64_t n) {
     return std::to_string(n);
 }
@@ -238,12 +236,17 @@ std::string whole_minutes_text(std::uint64_t seconds) {
     return number_text(minutes) + " minutes";
 }
 
-void show_statistics() {
+PageTexts page_values() {
     const std::optional<LocalTime> now = platform().clock->local_now();
     PageTexts values = host.format == DropFormat::Own ? own_page() : carried_page();
     if (now) {
         values[DATE_TIME] = date_time_text(*now);  // a clock that cannot tell shows no date at all
     }
+    return values;
+}
+
+void show_statistics() {
+    const PageTexts values = page_values();
 
     // The page's values leave together, in one write.
     Frame frame;

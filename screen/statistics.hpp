@@ -1,12 +1,21 @@
 // The caller's values, drawn over the operator's screen file.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "hostdata/page_places.hpp"
 #include "platform/platform.hpp"
 
 namespace moxpeek {
+
+// The text of each place as the page writes it (before line feeds become
+// CR LF); nothing for a place the drop file does not carry. The date is
+// the clock's now.
+using PageTexts = std::array<std::optional<std::string>, PLACE_COUNT>;
+PageTexts page_values();
 
 // Writes the twenty values at their places in COLOR_VALUES and leaves the
 // cursor at column 35 of row 22 for the key wait.

@@ -6,46 +6,6 @@ const std::string PROMPT =
     "\r\n\x1b[0;34m\xdc\xb1 \x1b[0;1;34mmoxPeek\x1b[0;1;33m:\x1b[0;34m\xb0 \x1b[0;1mWould you like to view your "
     "statistics? \x1b[0;34m\xb0\x1b[0;1;33m(\x1b[0;1mY\x1b[0;1;33m/\x1b[0;1mn\x1b[0;1;33m): ";
 
-UserRecord sample_caller() {
-    UserRecord r;
-    r.text(0, "Ada Lovelace")
-        .text(116, "London, UK")
-        .text(174, "Analytical")
-        .u8(496, 'A')
-        .u8(575, 30)
-        .u8(584, 7)
-        .u8(585, 2)
-        .u8(628, 3)
-        .u16(688, 0)
-        .u16(690, 0)
-        .u16(694, 212)
-        .u16(696, 10)
-        .u16(698, 20)
-        .u16(714, 48)
-        .u16(716, 5)
-        .u16(718, 33600)
-        .u16(720, 17)
-        .u16(722, 30)
-        .u32(788, 15360)
-        .u32(792, 2048)
-        .f32(876, 5400.0f);
-    return r;
-}
-
-std::string drop_file_text(std::map<int, std::string> lines) {
-    std::string text;
-    for (int n = 1; n <= 22; ++n) {
-        if (lines.count(n)) {
-            text += lines[n];
-        } else {
-            text += 'L';
-            text += std::to_string(n);
-        }
-        text += "\r\n";
-    }
-    return text;
-}
-
 HostInstall::HostInstall() {
     data_directory = dir.make_dir("data") + "/";
     set_drop_file({});

@@ -21,6 +21,36 @@ inline std::string join_lines(const std::vector<std::string>& defaults, const Li
     return text;
 }
 
+// Lines 1 to `count` of the door's own drop file, each "L<n>" unless
+// given, each ended by `end`; the last one without it when `last_ended` is
+// false.
+inline std::string numbered_lines(std::map<int, std::string> lines, int count = 22, const char* end = "\r\n",
+                                  bool last_ended = true) {
+    std::string text;
+    for (int n = 1; n <= count; ++n) {
+        if (lines.count(n)) {
+            text += lines[n];
+        } else {
+            text += 'L';
+            text += std::to_string(n);
+        }
+        if (n < count || last_ended) {
+            text += end;
+        }
+    }
+    return text;
+}
+
+// The door's own drop file for caller 1 of /bbs/data/ on "Moxie BBS", the
+// gate open, with any line replaced.
+inline std::string own_drop_file(Lines over) {
+    Lines all = {{1, "1"}, {14, "1"}, {18, "/bbs/data/"}, {22, "Moxie BBS"}};
+    for (auto& [n, text] : over) {
+        all[n] = text;
+    }
+    return numbered_lines(all);
+}
+
 // DOOR.SYS: 52 lines, or the first `count` of them.
 inline std::string door_sys(const Lines& over = {}, std::size_t count = 52, const char* end = "\r\n") {
     static const std::vector<std::string> defaults = {

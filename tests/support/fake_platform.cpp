@@ -68,6 +68,18 @@ Console* FakeLines::open_line(HandedLine kind, int handle) {
     return it != usable.end() && it->second.kind == kind ? it->second.console : nullptr;
 }
 
+std::string FakeLines::refusal(HandedLine kind, int handle) {
+    auto it = usable.find(handle);
+    return it != usable.end() && it->second.kind == kind ? "" : "descriptor " + std::to_string(handle) + " is no line";
+}
+
+std::string FakeFileSystem::failure_reason(const std::string& path) {
+    if (std::find(unopenable.begin(), unopenable.end(), path) != unopenable.end()) {
+        return "a directory, not a file";
+    }
+    return files.count(path) ? "" : "No such file or directory";
+}
+
 namespace {
 
 class MemoryFile final : public ReadFile {

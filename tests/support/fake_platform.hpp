@@ -76,6 +76,8 @@ public:
     std::unique_ptr<ReadFile> open(const std::string& path) override;
     bool exists(const std::string& path) override;
     std::vector<std::string> list(const std::string& directory) override;
+    std::string failure_reason(const std::string& path) override;
+    std::string current_directory() override { return "/bbs/doors/moxpeek"; }
 
     std::map<std::string, std::string> files;
     // Found in whatever directory they are asked for, by their last name.
@@ -92,6 +94,7 @@ public:
 class FakeLines final : public LineOpener {
 public:
     Console* open_line(HandedLine kind, int handle) override;
+    std::string refusal(HandedLine kind, int handle) override;
     StandardInput standard_input() override { return standard; }
 
     StandardInput standard = StandardInput::Pipe;
@@ -110,6 +113,12 @@ public:
         return it == variables.end() ? std::nullopt : std::optional<std::string>(it->second);
     }
     std::map<std::string, std::string> variables;
+};
+
+class FakeLog final : public SystemLog {
+public:
+    void error(const std::string& line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
 };
 
 class FakeDos final : public DosServices {

@@ -10,6 +10,7 @@
 
 #include "driver/run.hpp"
 #include "hostdata/host_data.hpp"
+#include "support/drop_files.hpp"
 #include "support/fake_platform_test.hpp"
 
 namespace moxpeek::testing {
@@ -17,23 +18,9 @@ namespace {
 
 constexpr const char* PATH = "/bbs/MOXPEEK.DRP";
 
-// Lines 1 to `count`, each "L<n>" unless given, each ended by `end`; the
-// last one without it when `last_ended` is false.
 std::string drop_file(std::map<int, std::string> lines, int count = 22, const char* end = "\r\n",
                       bool last_ended = true) {
-    std::string text;
-    for (int n = 1; n <= count; ++n) {
-        if (lines.count(n)) {
-            text += lines[n];
-        } else {
-            text += 'L';
-            text += std::to_string(n);
-        }
-        if (n < count || last_ended) {
-            text += end;
-        }
-    }
-    return text;
+    return numbered_lines(std::move(lines), count, end, last_ended);
 }
 
 class DropFileTest : public FakePlatformTest {};

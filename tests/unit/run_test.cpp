@@ -62,6 +62,8 @@ public:
     std::unique_ptr<ReadFile> open(const std::string&) override { throw std::runtime_error("the disk is on fire"); }
     bool exists(const std::string&) override { return false; }
     std::vector<std::string> list(const std::string&) override { return {}; }
+    std::string failure_reason(const std::string&) override { return "on fire"; }
+    std::string current_directory() override { return "/"; }
 };
 
 TEST_F(FakePlatformTest, AnUnexpectedFailureIsAnErrorEnd) {

@@ -1,0 +1,309 @@
+#include "driver/check.hpp"
+
+#include <cstdint>
+
+#include "driver/caller_line.hpp"
+#include "hostdata/bbsdev_drop_file.hpp"
+#include "hostdata/drop_file.hpp"
+#include "hostdata/host_data.hpp"
+#include "hostdata/other_drop_files.hpp"
+#include "hostdata/user_record.hpp"
+#include "platform/cp437.hpp"
+#include "platform/dos_names.hpp"
+#include "platform/platform.hpp"
+#include "screen/screen_file.hpp"
+#include "screen/statistics.hpp"
+
+#ifndef MOXPEEK_TOOLCHAIN
+#define MOXPEEK_TOOLCHAIN "a C++20 compiler"
+#endif
+
+namespace moxpeek {
+
+namespace {
+
+const char* const HELP =
+    "Usage: moxpeek [--charset=utf-8|--charset=cp437] DROPFILE\n"
+    "       moxpeek --check [--charset=utf-8|--charset=cp437] DROPFILE\n"
+    "       moxpeek --help | --version\n"
+    "\n"
+    "A bulletin-board door that shows the caller their own statistics. The host\n"
+    "starts it with the path of its drop file (DOOR.SYS, DOOR32.SYS, DORINFOn.DEF,\n"
+    "BBSDEV.DRP or the door's own MOXPEEK %1 file), in the directory that holds\n"
+    "MOXPEEK.ANS, with the caller on standard input and output or on the line the\n"
+    "drop file names. Without DROPFILE it reads the file BBSDEV_DRP names.\n"
+    "\n"
+    "  --charset=utf-8  the caller's terminal is UTF-8 (for drop files that name\n"
+    "                   no character set; code page 437 is the default)\n"
+    "  --check          read the host's files as a run would and say what a caller\n"
+    "                   would get; exit 0 when a run would succeed, 2 when not\n"
+    "  --help           show this text\n"
+    "  --version        show the version\n"
+    "\n"
+    "Exit statuses: 0 done, 1 no drop file or the gate closed, 2 a file or line\n"
+    "that cannot be used, 129 hung up, 130 Ctrl-C or SIGINT, 143 SIGTERM.\n"
+    "Errors go to the caller and to the system log: journalctl -t moxpeek.\n"
+    "See moxpeek(1).\n";
+
+// The report, a line at a time.
+class Report {
+public:
+    void line(const std::string& text = "") { text_ += text + "\n"; }
+    void item(const std::string& label, const std::string& text) {
+        line(label + std::string(label.size() < 16 ? 16 - label.size() : 1, ' ') + text);
+    }
+    void warning(const std::string& text) { line("warning: " + text); }
+    SysopAnswer ends(int status, const std::string& verdict) {
+        line();
+        line(verdict);
+        return {text_, status};
+    }
+
+private:
+    std::string text_;
+};
+
+// True when the sysop's terminal takes UTF-8, as its locale says.
+bool terminal_is_utf8() {
+    Environment* environment = platform().environment;
+    if (!environment) {
+        return false;
+    }
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        if (auto value = environment->get(name); value && !value->empty()) {
+            std::string upper;
+            for (char c : *value) {
+                upper += fold_case(c);
+            }
+            return upper.find("UTF-8") != std::string::npos || upper.find("UTF8") != std::string::npos;
+        }
+    }
+    return false;
+}
+
+// A value as the sysop's terminal can show it: control bytes as ^X, the
+// host's bytes in the terminal's character set.
+std::string shown(const std::string& value, bool utf8_value) {
+    std::string visible;
+    for (char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            visible += '^';
+            visible += static_cast<char>(byte == 0x7f ? '?' : byte + '@');
+        } else {
+            visible += c;
+        }
+    }
+    if (terminal_is_utf8()) {
+        return utf8_value ? visible : cp437_to_utf8(visible);
+    }
+    return utf8_value ? utf8_to_cp437(visible) : visible;
+}
+
+const char* format_name(DropFormat format) {
+    switch (format) {
+    case DropFormat::Own:
+        return "the door's own drop file";
+    case DropFormat::DoorSys:
+        return "DOOR.SYS";
+    case DropFormat::Door32Sys:
+        return "DOOR32.SYS";
+    case DropFormat::DorInfo:
+        return "DORINFOn.DEF";
+    case DropFormat::BbsDev:
+        return "BBSDEV.DRP";
+    }
+    return "?";
+}
+
+std::string why_format(DropFormat by_name, DropFormat taken) {
+    switch (taken) {
+    case DropFormat::DoorSys:
+        return "named DOOR.SYS, and line 1 begins with COM";
+    case DropFormat::Door32Sys:
+        return "named DOOR32.SYS, line 1 a single digit and line 2 an integer";
+    case DropFormat::DorInfo:
+        return "named DORINFOn.DEF, and line 4 begins with COM";
+    case DropFormat::BbsDev:
+        return "named BBSDEV.DRP (or by BBSDEV_DRP), line 1 a version of major 1";
+    case DropFormat::Own:
+        break;
+    }
+    if (by_name != DropFormat::Own) {
+        return std::string("named as ") + format_name(by_name) + " is, but its lines are not that format's";
+    }
+    return "not named as another host's file is";
+}
+
+const char* gate_words(DropFormat format) {
+    switch (format) {
+    case DropFormat::Own:
+        return "line 14 begins with 0";
+    case DropFormat::DoorSys:
+        return "line 20 is NG or 7E: the caller has no ANSI";
+    case DropFormat::Door32Sys:
+        return "line 10 is 0 or ASCII: the caller has no ANSI";
+    case DropFormat::DorInfo:
+        return "line 10 is 0: the caller has no ANSI";
+    case DropFormat::BbsDev:
+        return "line 8 is N: the caller has no ANSI";
+    }
+    return "";
+}
+
+// The character set a run would use, and why.
+std::string charset_words(const CommandLine& command_line) {
+    if (host.charset) {
+        return *host.charset == Charset::Utf8 ? "UTF-8: line 12 of the BBSDEV.DRP names it"
+                                              : "code page 437: line 12 of the BBSDEV.DRP names no UTF-8";
+    }
+    if (command_line.charset) {
+        return *command_line.charset == Charset::Utf8 ? "UTF-8: --charset=utf-8" : "code page 437: --charset=cp437";
+    }
+    return "code page 437: the drop file names none, and no --charset is given";
+}
+
+// Valid multi-byte UTF-8 and nothing that only code page 437 art uses.
+bool looks_like_utf8(const std::string& bytes) {
+    bool multibyte = false;
+    for (char c : bytes) {
+        multibyte = multibyte || static_cast<unsigned char>(c) >= 0x80;
+    }
+    return multibyte && is_utf8(bytes);
+}
+
+void report_places(Report& report) {
+    const PageTexts values = page_values();
+    const bool utf8 = host.texts_are_utf8;
+    report.line("Places:");
+    for (std::size_t p = 0; p < PLACE_COUNT; ++p) {
+        std::string label = std::to_string(p + 1) + " " + PLACES[p].label;
+        std::string value;
+        if (p == DATE_TIME) {
+            value = "the clock when the page is drawn";
+        } else if (values[p]) {
+            value = shown(*values[p], utf8);
+        } else {
+            value = std::string("(not carried by ") + format_name(host.format) + ": nothing is written)";
+        }
+        report.line("  " + label + std::string(label.size() < 21 ? 21 - label.size() : 1, ' ') + value);
+    }
+}
+
+// The user file of the door's own drop file: false (with the cause in
+// `report`) when a run could not read it.
+bool report_user_file(Report& report) {
+    std::string searched;
+    for (const std::string& name : user_file_names()) {
+        searched += (searched.empty() ? "" : ", then ") + name;
+    }
+    FoundFile found = find_user_file();
+    if (!found.file) {
+        report.item("User file:", "not found: looked for " + searched + " (any case)");
+        report.item("", platform().files->failure_reason(user_file_names().front()));
+        return false;
+    }
+    const std::uint64_t size = found.file->size();
+    report.item("User file:", found.path + " (looked for " + searched + ", any case)");
+    report.item("", std::to_string(size / USER_RECORD_SIZE) + " records; the caller's is record " +
+                        std::to_string(host.user_number));
+    if (size % USER_RECORD_SIZE != 0) {
+        report.warning("its size, " + std::to_string(size) +
+                       " bytes, is no whole number of 1,024-byte records (a file passed through a line-end "
+                       "conversion?)");
+    }
+    if (host.user_number < 0 || std::uint64_t(host.user_number) * USER_RECORD_SIZE >= size) {
+        report.warning("record " + std::to_string(host.user_number) + " is not in the file: the page shows it empty");
+    }
+    return read_user_record();
+}
+
+bool report_screen_file(Report& report) {
+    const std::string directory = platform().files->current_directory();
+    FoundFile found = find_case_blind(SCREEN_FILE_NAME);
+    if (!found.file) {
+        report.item("Screen file:", std::string(SCREEN_FILE_NAME) + " not found in " + directory +
+                                        " (any case): " + platform().files->failure_reason(SCREEN_FILE_NAME));
+        return false;
+    }
+    const std::uint64_t size = found.file->size();
+    report.item("Screen file:", directory + "/" + found.path + " (" + std::to_string(size) + " bytes)");
+    std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size, 4 * SCREEN_PIECE)), '\0');
+    bytes.resize(found.file->read(bytes.data(), bytes.size()));
+    if (looks_like_utf8(bytes)) {
+        report.warning(
+            "the screen file looks like UTF-8, not code page 437: callers will see its frames and "
+            "shades garbled (save it as code page 437)");
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<SysopAnswer> answer_sysop(const CommandLine& command_line) {
+    if (command_line.help) {
+        return SysopAnswer{HELP, EXIT_DONE};
+    }
+    if (command_line.version) {
+        return SysopAnswer{std::string("moxPeek v1.1\nCompiled under ") + MOXPEEK_TOOLCHAIN + "\n", EXIT_DONE};
+    }
+    if (command_line.check) {
+        return check_installation(command_line);
+    }
+    return std::nullopt;
+}
+
+SysopAnswer check_installation(const CommandLine& command_line) {
+    Report report;
+    if (command_line.bad_charset) {
+        return report.ends(EXIT_NO_DATA, "A run would fail: unknown character set " + *command_line.bad_charset +
+                                             " (utf-8 or cp437).");
+    }
+    if (!command_line.drop_file) {
+        return report.ends(EXIT_NO_DATA, "No drop file: name one (moxpeek --check DROPFILE), or set BBSDEV_DRP.");
+    }
+    const std::string& path = *command_line.drop_file;
+    report.item("Drop file:", path);
+    const Gate gate = check_drop_file(path);
+    if (gate == Gate::Unreadable) {
+        const std::string reason = platform().files->failure_reason(path);
+        return report.ends(EXIT_NO_DATA,
+                           "A run would fail: unable to read data from " + path + ": " +
+                               (reason.empty() ? "not a valid file of the format its name says" : reason) + ".");
+    }
+    report.item("Format:",
+                std::string(format_name(host.format)) + ": " + why_format(format_by_name(path), host.format));
+    if (gate == Gate::Closed) {
+        report.item("Gate:", std::string("closed: ") + gate_words(host.format));
+        return report.ends(EXIT_DONE, "A run would turn the caller away silently (status 1).");
+    }
+    report.item("Gate:", "open");
+
+    const ChosenLine line = choose_caller_line();
+    if (!line.refusal.empty()) {
+        return report.ends(EXIT_NO_DATA, "A run would fail: unable to use the caller's line: " + line.refusal + ".");
+    }
+    report.item("Caller's line:", line.why);
+    report.item("Character set:", charset_words(command_line));
+    if (host.time_limit_seconds) {
+        report.item("Time left:", std::to_string(*host.time_limit_seconds / 60) + " minutes" +
+                                      (*host.time_limit_seconds == 0 ? ": a run would end at once" : ""));
+    }
+
+    if (!read_drop_file(path)) {
+        return report.ends(EXIT_NO_DATA, "A run would fail: unable to read data from " + path + ".");
+    }
+    if (host.format == DropFormat::Own && !report_user_file(report)) {
+        return report.ends(EXIT_NO_DATA, std::string("A run would fail: unable to read data from ") +
+                                             host.data_directory + "USER.LST.");
+    }
+    const bool screen = report_screen_file(report);
+    report.line();
+    report_places(report);
+    if (!screen) {
+        return report.ends(EXIT_NO_DATA, std::string("A run would fail: unable to display ") + SCREEN_FILE_NAME + ".");
+    }
+    return report.ends(EXIT_DONE, "A caller's run would succeed.");
+}
+
+}  // namespace moxpeek

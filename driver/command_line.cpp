@@ -1,0 +1,55 @@
+#include "driver/command_line.hpp"
+
+#include <string_view>
+
+#include "hostdata/bbsdev_drop_file.hpp"
+#include "platform/dos_names.hpp"
+#include "platform/platform.hpp"
+
+namespace moxpeek {
+
+namespace {
+
+// True when `arg` is an option, noting it in `line`.
+bool take_option(std::string_view arg, CommandLine& line) {
+    constexpr std::string_view CHARSET = "--charset=";
+    if (arg == "--check") {
+        line.check = true;
+    } else if (arg == "--help") {
+        line.help = true;
+    } else if (arg == "--version") {
+        line.version = true;
+    } else if (arg.substr(0, CHARSET.size()) == CHARSET) {
+        const std::string_view name = arg.substr(CHARSET.size());
+        if (same_ignoring_case(name, "utf-8") || same_ignoring_case(name, "utf8")) {
+            line.charset = Charset::Utf8;
+        } else if (same_ignoring_case(name, "cp437") || same_ignoring_case(name, "ibm437")) {
+            line.charset = Charset::Cp437;
+        } else {
+            line.bad_charset = std::string(name);
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+CommandLine read_command_line(int argc, const char* const* argv) {
+    CommandLine line;
+    int at = 1;
+    while (at < argc && take_option(argv[at], line)) {
+        ++at;
+    }
+    if (at < argc) {
+        line.drop_file = argv[at];
+    } else if (Environment* environment = platform().environment) {
+        if (auto named = environment->get(BBSDEV_VARIABLE); named && !named->empty()) {
+            line.drop_file = *named;
+        }
+    }
+    return line;
+}
+
+}  // namespace moxpeek

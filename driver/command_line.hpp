@@ -1,0 +1,26 @@
+// The door's command line: options first, then the drop file; whatever
+// follows the drop file is ignored, as it always was. Without a drop file,
+// the one BBSDEV_DRP names, if any.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "screen/terminal.hpp"
+
+namespace moxpeek {
+
+struct CommandLine {
+    std::optional<std::string> drop_file;
+    std::optional<Charset> charset;          // --charset=utf-8 or cp437: for files that name none
+    std::optional<std::string> bad_charset;  // --charset= with a name the door does not know
+    bool check = false;                      // --check: report on the installation, run no caller
+    bool help = false;                       // --help
+    bool version = false;                    // --version
+};
+
+// Only these exact options are options: any other argument keeps its
+// meaning (the first is the drop file's path).
+CommandLine read_command_line(int argc, const char* const* argv);
+
+}  // namespace moxpeek

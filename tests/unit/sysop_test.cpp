@@ -1,0 +1,204 @@
+// The sysop's side: --check's report for each format and each failure,
+// --help and --version, and the system log line of every run that cannot
+// go on.
+#include <gtest/gtest.h>
+
+#include "driver/check.hpp"
+#include "driver/command_line.hpp"
+#include "driver/run.hpp"
+#include "support/drop_files.hpp"
+#include "support/fake_platform_test.hpp"
+#include "support/user_records.hpp"
+
+namespace moxpeek::testing {
+namespace {
+
+class SysopTest : public FakePlatformTest {
+protected:
+    void SetUp() override {
+        FakePlatformTest::SetUp();
+        begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+        files.files["MOXPEEK.ANS"] = "\xdb art";
+        files.files["/bbs/data/USER.LST"] = std::string(1024, '\0') + sample_caller().bytes;
+        files.files["/bbs/MOXPEEK.DRP"] = own_drop_file({});
+    }
+    SysopAnswer check(std::vector<const char*> args) {
+        args.insert(args.begin(), {"moxpeek", "--check"});
+        return check_installation(read_command_line(static_cast<int>(args.size()), args.data()));
+    }
+    FakeLines lines;
+    FakeEnvironment environment;
+    FakeLog syslog;
+};
+
+bool holds(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A line of the report's list of places.
+std::string place(const std::string& label, const std::string& value) {
+    return "  " + label + std::string(21 - label.size(), ' ') + value + "\n";
+}
+
+TEST_F(SysopTest, TheCheckReportsWhatARunWouldTake) {
+    files.files["/bbs/DOOR.SYS"] = door_sys();
+    files.files["/bbs/DOOR32.SYS"] = door32_sys({{1, "2"}, {2, "7"}});
+    files.files["/bbs/BBSDEV.DRP"] = bbsdev_drp({{12, "UTF-8"}});
+    files.files["/bbs/odd/USER.LST"] = std::string(1500, '\0');
+    files.files["/bbs/ODD.DRP"] = own_drop_file({{18, "/bbs/odd"}, {1, "3"}});
+    FakeConsole socket(log, clock);
+    lines.usable[7] = {HandedLine::Socket, &socket};
+    const struct {
+        const char* name;
+        std::vector<const char*> args;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"the door's own",
+         {"/bbs/MOXPEEK.DRP"},
+         {"Format:         the door's own drop file", "User file:      /bbs/data/USER.LST",
+          "2 records; the caller's is record 1", "Screen file:    /bbs/doors/moxpeek/MOXPEEK.ANS (5 bytes)",
+          place("3 Caller", "Ada Lovelace #1"), place("9 Time left", "90 minutes"),
+          "Character set:  code page 437: the drop file names none, and no --charset is given"}},
+        {"DOOR.SYS, for a UTF-8 caller",
+         {"--charset=utf-8", "/bbs/DOOR.SYS"},
+         {"Format:         DOOR.SYS: named DOOR.SYS, and line 1 begins with COM",
+          "Character set:  UTF-8: --charset=utf-8", "Time left:      90 minutes", place("3 Caller", "ADA LOVELACE #2"),
+          place("10 Mail forward", "(not carried by DOOR.SYS: nothing is written)")}},
+        {"DOOR32.SYS on a telnet socket",
+         {"/bbs/DOOR32.SYS"},
+         {"Caller's line:  the telnet connection at descriptor 7, spoken as telnet"}},
+        {"BBSDEV.DRP",
+         {"/bbs/BBSDEV.DRP"},
+         {"Format:         BBSDEV.DRP", "Character set:  UTF-8: line 12 of the BBSDEV.DRP names it",
+          place("14 Security", "30")}},
+        {"a user file of no whole number of records, a record past its end",
+         {"/bbs/ODD.DRP"},
+         {"warning: its size, 1500 bytes, is no whole number", "warning: record 3 is not in the file"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+        const SysopAnswer answer = check(c.args);
+        EXPECT_EQ(answer.status, 0) << answer.text;
+        for (const auto& line : c.lines) {
+            EXPECT_TRUE(holds(answer.text, line)) << "no \"" << line << "\" in:\n" << answer.text;
+        }
+        EXPECT_TRUE(holds(answer.text, "A caller's run would succeed.")) << answer.text;
+    }
+    EXPECT_EQ(console.output, "") << "the check wrote to the caller's line";
+    EXPECT_EQ(socket.output, "");
+}
+
+TEST_F(SysopTest, TheCheckNamesWhatWouldFail) {
+    files.files["/bbs/DOOR32.SYS"] = door32_sys({{1, "2"}, {2, "9"}});
+    files.files["/bbs/NOUSERS.DRP"] = own_drop_file({{18, "/nowhere/"}});
+    files.files["/bbs/BBSDEV.DRP"] = bbsdev_drp({{1, "2.0"}});
+    const struct {
+        const char* name;
+        std::vector<const char*> args;
+        std::string verdict;
+    } cases[] = {
+        {"no drop file", {"/bbs/NONE.SYS"}, "unable to read data from /bbs/NONE.SYS: No such file or directory"},
+        {"an invalid BBSDEV.DRP", {"/bbs/BBSDEV.DRP"}, "not a valid file of the format its name says"},
+        {"a line that is none", {"/bbs/DOOR32.SYS"}, "unable to use the caller's line: descriptor 9 is no line"},
+        {"no user file", {"/bbs/NOUSERS.DRP"}, "unable to read data from /nowhere/USER.LST"},
+        {"an unknown character set", {"--charset=ebcdic", "/bbs/MOXPEEK.DRP"}, "unknown character set ebcdic"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+        const SysopAnswer answer = check(c.args);
+        EXPECT_EQ(answer.status, 2);
+        EXPECT_TRUE(holds(answer.text, "A run would fail: ")) << answer.text;
+        EXPECT_TRUE(holds(answer.text, c.verdict)) << answer.text;
+    }
+    files.files.erase("MOXPEEK.ANS");
+    begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+    const SysopAnswer no_screen = check({"/bbs/MOXPEEK.DRP"});
+    EXPECT_EQ(no_screen.status, 2);
+    EXPECT_TRUE(holds(no_screen.text, "MOXPEEK.ANS not found in /bbs/doors/moxpeek")) << no_screen.text;
+    EXPECT_TRUE(holds(no_screen.text, place("3 Caller", "Ada Lovelace #1"))) << "the places are still listed";
+
+    // A closed gate is no failure of the installation.
+    files.files["/bbs/GATE.DRP"] = own_drop_file({{14, "0"}});
+    begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+    const SysopAnswer gate = check({"/bbs/GATE.DRP"});
+    EXPECT_EQ(gate.status, 0);
+    EXPECT_TRUE(holds(gate.text, "Gate:           closed: line 14 begins with 0")) << gate.text;
+    EXPECT_EQ(console.output, "");
+}
+
+TEST_F(SysopTest, AScreenFileInUtf8IsWarnedAbout) {
+    files.files["MOXPEEK.ANS"] = "\x1b[1;1H\xe2\x96\x88\xe2\x96\x91 art";  // UTF-8 blocks, no code page 437 byte
+    EXPECT_TRUE(holds(check({"/bbs/MOXPEEK.DRP"}).text, "warning: the screen file looks like UTF-8"));
+    files.files["MOXPEEK.ANS"] = "\x1b[1;1H\xdb\xdb\xb0\xb1 art";  // blocks and shades of code page 437
+    begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+    EXPECT_FALSE(holds(check({"/bbs/MOXPEEK.DRP"}).text, "looks like UTF-8"));
+}
+
+TEST_F(SysopTest, HelpAndVersionAnswerAsCommandLinePrograms) {
+    const char* help[] = {"moxpeek", "--help"};
+    const auto answer = answer_sysop(read_command_line(2, help));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 0);
+    EXPECT_EQ(answer->text.substr(0, 7), "Usage: ");
+    EXPECT_FALSE(holds(answer->text, "\r")) << "plain text, not the caller's";
+    const char* version[] = {"moxpeek", "--version"};
+    EXPECT_EQ(answer_sysop(read_command_line(2, version))->text.substr(0, 13), "moxPeek v1.1\n");
+    // Any other argument is a drop file's path, as it always was.
+    const char* other[] = {"moxpeek", "--helpful"};
+    EXPECT_FALSE(answer_sysop(read_command_line(2, other)));
+    EXPECT_EQ(*read_command_line(2, other).drop_file, "--helpful");
+}
+
+TEST_F(SysopTest, EveryRunThatCannotGoOnIsLogged) {
+    files.files["/bbs/NOUSERS.DRP"] = own_drop_file({{18, "/nowhere/"}});
+    files.files["/bbs/DOOR32.SYS"] = door32_sys({{1, "2"}, {2, "9"}});
+    const struct {
+        const char* name;
+        std::vector<const char*> args;
+        std::string keys;
+        std::string line;
+    } cases[] = {
+        {"the drop file", {"/bbs/NONE.SYS"}, "", "unable to read data from /bbs/NONE.SYS: No such file or directory"},
+        {"the user file", {"/bbs/NOUSERS.DRP"}, "y", "unable to read data from /nowhere/USER.LST: No such file"},
+        {"the caller's line", {"/bbs/DOOR32.SYS"}, "", "unable to use the caller's line: descriptor 9 is no line"},
+        {"the character set", {"--charset=x", "/bbs/MOXPEEK.DRP"}, "", "unknown character set x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        syslog.lines.clear();
+        console.clear();
+        console.type(c.keys);
+        begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+        std::vector<const char*> argv = {"moxpeek"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(run_door(static_cast<int>(argv.size()), argv.data()), 2);
+        ASSERT_EQ(syslog.lines.size(), 1u);
+        EXPECT_TRUE(holds(syslog.lines[0], c.line)) << syslog.lines[0];
+        EXPECT_TRUE(holds(syslog.lines[0], "(the door ran in /bbs/doors/moxpeek)")) << syslog.lines[0];
+    }
+    // The screen file, after the screen was cleared; the caller's bytes as before.
+    syslog.lines.clear();
+    console.clear();
+    console.type("y");
+    files.files.erase("MOXPEEK.ANS");
+    begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+    const char* argv[] = {"moxpeek", "/bbs/MOXPEEK.DRP"};
+    EXPECT_EQ(run_door(2, argv), 2);
+    EXPECT_EQ(console.output.substr(console.output.find("\x1b[2J")),
+              "\x1b[2J\r\n## Error:  unable to display MOXPEEK.ANS. \r\n");
+    ASSERT_EQ(syslog.lines.size(), 1u);
+    EXPECT_TRUE(holds(syslog.lines[0], "unable to display MOXPEEK.ANS: No such file or directory"));
+
+    // A run that ends well, or is declined, logs nothing.
+    syslog.lines.clear();
+    console.clear();
+    console.type("n");
+    begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+    EXPECT_EQ(run_door(2, argv), 0);
+    EXPECT_TRUE(syslog.lines.empty());
+}
+
+}  // namespace
+}  // namespace moxpeek::testing
