@@ -1,0 +1,143 @@
+// The sysop's side of the real door: --help, --version and --check as
+// command-line programs answer, and the system log line of a run that
+// cannot go on, caught on a log socket of the test's own.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "e2e/expect.hpp"
+#include "support/drop_files.hpp"
+
+namespace moxpeek::e2e {
+namespace {
+
+TEST(SysopAtAShell, HelpVersionAndCheckAnswerInPlainText) {
+    PageInstall install;
+    install.drop_file = install.dir.write("DOOR.SYS", testing::door_sys());
+    const struct {
+        std::vector<std::string> args;
+        std::string begins;
+        std::string holds;
+    } cases[] = {
+        {{"--help"}, "Usage: moxpeek ", "--check"},
+        {{"--version"}, "moxPeek v1.1\n", "Compiled under"},
+        {{"--check", install.drop_file},
+         "Drop file:      " + install.drop_file + "\n",
+         "\nA caller's run would succeed.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        for (Line line : {Line::Pipes, Line::Terminal}) {
+            SCOPED_TRACE(line_name(line));
+            DoorProcess door(line, c.args, install.dir.path());
+            Finished end = door.finish(5s);
+            EXPECT_EQ(end.status, 0);
+            // A terminal left as it was adds its own CR to each line feed.
+            std::string text = end.output;
+            if (line == Line::Terminal) {
+                EXPECT_EQ(door.terminal_modes().c_oflag, cooked_modes().c_oflag) << "the terminal's modes were changed";
+                for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) {
+                    text.erase(at, 1);
+                }
+            }
+            EXPECT_EQ(text.substr(0, c.begins.size()), c.begins);
+            EXPECT_NE(text.find(c.holds), std::string::npos) << text;
+            EXPECT_EQ(text.find('\r'), std::string::npos) << "lines end as a shell's do";
+        }
+    }
+}
+
+TEST(SysopAtAShell, CheckSaysWhatWouldFail) {
+    PageInstall install;
+    std::remove((install.dir.path() + "/MOXPEEK.ANS").c_str());
+    Finished end = DoorProcess(Line::Pipes, {"--check", install.drop_file}, install.dir.path()).finish(5s);
+    EXPECT_EQ(end.status, 2);
+    EXPECT_NE(end.output.find("A run would fail: unable to display MOXPEEK.ANS."), std::string::npos) << end.output;
+    EXPECT_NE(end.output.find("MOXPEEK.ANS not found in " + install.dir.path() + " (any case): No such file"),
+              std::string::npos)
+        << end.output;
+}
+
+// A datagram socket at DIR/dev/log, which the door's run sees as /dev/log:
+// it runs in a mount namespace of its own with DIR/dev over /dev.
+class LogSocket {
+public:
+    explicit LogSocket(const ScratchDir& dir) {
+        const std::string devices = dir.make_dir("dev");
+        dir.write("dev/null", "");
+        fd_ = socket(AF_UNIX, SOCK_DGRAM, 0);
+        struct sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const std::string path = devices + "/log";
+        if (path.size() < sizeof address.sun_path) {
+            std::strcpy(address.sun_path, path.c_str());
+            bound_ = bind(fd_, reinterpret_cast<struct sockaddr*>(&address), sizeof address) == 0;
+        }
+        wrapper_ = {"unshare",
+                    "-m",
+                    "sh",
+                    "-c",
+                    "mount --bind /dev/null \"$0/dev/null\" && mount --bind \"$0/dev\" /dev && exec \"$@\"",
+                    dir.path()};
+    }
+    ~LogSocket() { close(fd_); }
+    LogSocket(const LogSocket&) = delete;
+    LogSocket& operator=(const LogSocket&) = delete;
+
+    bool usable() const { return bound_ && system("unshare -m true 2>/dev/null") == 0; }
+    const std::vector<std::string>& wrapper() const { return wrapper_; }
+    // The lines logged so far.
+    std::vector<std::string> lines() const {
+        std::vector<std::string> got;
+        char message[4096];
+        for (ssize_t n; (n = recv(fd_, message, sizeof message, MSG_DONTWAIT)) > 0;) {
+            got.emplace_back(message, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+
+private:
+    int fd_ = -1;
+    bool bound_ = false;
+    std::vector<std::string> wrapper_;
+};
+
+TEST(SystemLog, ARunThatCannotGoOnTellsTheSysop) {
+    if (wrapped_by("qemu")) {
+        GTEST_SKIP() << "the emulator needs the machine's /dev";
+    }
+    PageInstall install;
+    LogSocket log(install.dir);
+    if (!log.usable()) {
+        GTEST_SKIP() << "no mount namespace to be had here (it takes root)";
+    }
+    const std::string missing = install.dir.path() + "/NOSUCH.SYS";
+    DoorProcess door(Line::Pipes, {missing}, install.dir.path(), log.wrapper());
+    Finished end = door.finish(10s);
+    EXPECT_EQ(end.status, 2);
+    EXPECT_EQ(end.output, "\r\n## Error:  unable to read data from " + missing + ". \r\n") << "the caller's bytes";
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& line = lines.front();
+    EXPECT_EQ(line.substr(0, 4), "<11>") << "facility user, priority error: " << line;
+    EXPECT_NE(line.find(" moxpeek["), std::string::npos) << line;
+    EXPECT_NE(line.find("unable to read data from " + missing + ": No such file or directory (the door ran in " +
+                        install.dir.path() + ")"),
+              std::string::npos)
+        << line;
+
+    // A good run logs nothing.
+    DoorProcess good(Line::Pipes, {install.drop_file}, install.dir.path(), log.wrapper());
+    ASSERT_TRUE(arrived(good, PROMPT));
+    good.type("n");
+    EXPECT_EQ(good.finish().status, 0);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+}  // namespace
+}  // namespace moxpeek::e2e
