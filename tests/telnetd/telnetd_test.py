@@ -2,14 +2,19 @@
 """The door behind a real telnet daemon, called by a client that speaks telnet.
 
 Debian's inetutils telnetd runs on a loopback port (this script accepts the
-connections and starts one telnetd for each, as inetd does), with -h -E
-ENTRY so that no login runs: ENTRY lays out nothing itself, it runs the door
-on the sample host's DOOR.SYS the way the README's door entry does and notes
-its exit status. The client answers the daemon's negotiation as a plain
-telnet client does, calls the door again and again, and checks that the
-whole page and the final colour reset and clear arrive every time; then it
-hangs up in the middle of the animation and checks the door ended with 129
-within a second.
+connections and starts one telnetd for each, as inetd does) with the very
+command line of examples/telnetd/inetd.conf (the same as the systemd
+service's), whose door entry is examples/telnetd/moxpeek-node: it takes a
+node, writes its DOOR.SYS, runs the door in the sample host's directory and
+notes the door's status in the nodes' calls.log. The client answers the
+daemon's negotiation as a plain telnet client does, calls the door again
+and again, and checks that the whole page and the final colour reset and
+clear arrive every time; then it hangs up in the middle of the animation
+and checks the door ended with 129 within a second.
+
+With MOXPEEK_ENTRY_EXEC set, the entry is instead one that execs the door
+on the sample host's DOOR.SYS (the entry of hosts that run a door as their
+last step): it shows how far the door's own linger carries its last bytes.
 
     telnetd_test.py DOOR SOURCE_DIR [CALLS]
 """
@@ -103,6 +108,34 @@ class Client:
 
 
 
+def inetd_command(path):
+    """The server program and its arguments from an inetd.conf line."""
+    with open(path) as f:
+        for line in f:
+            fields = line.split()
+            if fields and not fields[0].startswith("#"):
+                return [fields[5]] + fields[6:]
+    return []
+
+
+def service_command(path):
+    """A systemd service's ExecStart, as a program and its arguments."""
+    with open(path) as f:
+        for line in f:
+            if line.startswith("ExecStart="):
+                words = line[len("ExecStart="):].split()
+                return [words[0], os.path.basename(words[0])] + words[1:]
+    return []
+
+
+def read_lines(path):
+    try:
+        with open(path) as f:
+            return f.read().split("\n")[:-1]
+    except FileNotFoundError:
+        return []
+
+
 def main():
     door, source = sys.argv[1], sys.argv[2]
     calls = int(sys.argv[3]) if len(sys.argv) > 3 else 20
@@ -111,24 +144,36 @@ def main():
     subprocess.run(["bash", os.path.join(source, "scripts", "sample-host.sh"), host], check=True)
     with open(os.path.join(source, "data", "MOXPEEK.ANS"), "rb") as f:
         screen = f.read().replace(b"\n", b"\r\n")
-    statuses = os.path.join(work, "statuses")
-    entry = os.path.join(work, "entry")
-    # The README's door entry for such hosts: the door without exec, then a
-    # moment before the entry ends. A trap, not an ignore, keeps SIGHUP's
-    # default for the door itself and lets the entry note the status.
-    # With "exec", the daemon sees the door's own exit (the entry of hosts
-    # that run a door as their last step), which shows how far the door's
-    # own linger carries its last bytes.
-    run = f"exec {door} {host}/DOOR.SYS" if os.environ.get("MOXPEEK_ENTRY_EXEC") else f"""{door} {host}/DOOR.SYS
-status=$?
-echo "$status $(date +%s.%N)" >> {statuses}
-sleep 1"""
-    with open(entry, "w") as f:
-        f.write(f"""#!/bin/bash
-trap 'true' HUP
-cd {host} && {run}
-""")
-    os.chmod(entry, 0o755)
+    examples = os.path.join(source, "examples", "telnetd")
+    installed_entry = "/usr/local/sbin/moxpeek-node"
+    telnetd = inetd_command(os.path.join(examples, "inetd.conf"))
+    service = service_command(os.path.join(examples, "moxpeek-telnet@.service"))
+    if service != telnetd:
+        print(f"FAIL: the systemd service runs {service}, the inetd.conf line {telnetd}", file=sys.stderr)
+        return 1
+    nodes = os.path.join(work, "nodes")
+    calls_log = os.path.join(nodes, "calls.log")
+    if os.environ.get("MOXPEEK_ENTRY_EXEC"):
+        entry = os.path.join(work, "entry")
+        with open(entry, "w") as f:
+            f.write(f"#!/bin/bash\ncd {host} && exec {door} {host}/DOOR.SYS\n")
+        os.chmod(entry, 0o755)
+        caller = b"ADA LOVELACE #1"
+    else:
+        entry = os.path.join(examples, "moxpeek-node")
+        caller = b"GUEST #1"
+    telnetd = [entry if arg == installed_entry else arg for arg in telnetd]
+    if entry not in telnetd:
+        print(f"FAIL: the inetd.conf line runs no {installed_entry}", file=sys.stderr)
+        return 1
+    # The entry's settings (telnetd gives it an empty environment).
+    settings = os.path.join(work, "moxpeek-node.conf")
+    with open(os.path.join(examples, "moxpeek-node.conf")) as f:
+        conf = f.read()
+    with open(settings, "w") as f:
+        f.write(conf + f"door={door}\ndoor_dir={host}\nnodes={nodes}\n")
+    telnetd = [f"{arg} {settings}" if arg == entry and not os.environ.get("MOXPEEK_ENTRY_EXEC") else arg
+               for arg in telnetd]
 
     listener = socket.socket()
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -143,7 +188,7 @@ cd {host} && {run}
             if os.fork() == 0:
                 for fd in (0, 1, 2):
                     os.dup2(conn.fileno(), fd)
-                os.execv("/usr/sbin/telnetd", ["telnetd", "-h", "-E", entry])
+                os.execv(telnetd[0], telnetd[1:])
             conn.close()
     listener.close()
 
@@ -161,7 +206,7 @@ cd {host} && {run}
             # LF, which a terminal shows as the door meant: as CR LF.
             out = bytes(c.data).replace(b"\r\r\n", b"\r\n")
             page = out.find(b"\x1b[2J" + screen)
-            good = (ok and out.find(PROMPT) >= 0 and page >= 0 and b"\x1b[9;20HADA LOVELACE #1" in out
+            good = (ok and out.find(PROMPT) >= 0 and page >= 0 and b"\x1b[9;20H" + caller in out
                     and out.endswith(KEY_WAIT_END))
             whole += good
             if not good:
@@ -172,7 +217,7 @@ cd {host} && {run}
         # notes the door's status only when it does not exec the door).
         if os.environ.get("MOXPEEK_ENTRY_EXEC"):
             return 1 if failures else 0
-        open(statuses, "w").close()
+        calls = len(read_lines(calls_log))
         c = Client(port)
         c.wait_for(PROMPT)
         c.type(b"y")
@@ -183,13 +228,13 @@ cd {host} && {run}
         deadline = time.monotonic() + 5
         line = ""
         while time.monotonic() < deadline and not line:
-            with open(statuses) as f:
-                line = f.read().strip()
+            logged = read_lines(calls_log)
+            line = logged[-1] if len(logged) > calls else ""
             time.sleep(0.05)
         if not line:
             failures.append("hang-up: the door did not end")
         else:
-            status, ended = line.split()
+            ended, _, _, _, status = line.split()
             took = float(ended) - gone
             print(f"telnetd: hung up mid-animation: status {status} after {took:.2f} s")
             if status != "129" or took > 1.0:
