@@ -13,6 +13,15 @@ status=0
 true | "$view" sh -c 'exit 7' >/dev/null || status=$?
 [ "$status" -eq 7 ] || fail "status $status, not the program's 7"
 
+# Input that ends ends the program's input: nothing waits for ever.
+status=0
+shown=$(printf 'abc' | timeout 5 "$view" cat) || status=$?
+[ "$status" -eq 0 ] || fail "status $status for cat of an input that ended"
+[ "$shown" = "abc" ] || fail "cat passed '$shown' on"
+status=0
+timeout 5 "$view" cat </dev/null >/dev/null || status=$?
+[ "$status" -eq 0 ] || fail "status $status for cat of /dev/null (124: it waited on)"
+
 # A closed pipe on standard input, for two seconds.
 TIMEFORMAT='%U %S'
 spent=$( { time (true | "$view" sleep 2 >/dev/null); } 2>&1 )

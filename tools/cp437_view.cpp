@@ -2,6 +2,7 @@
 // code page 437 output on this UTF-8 terminal, as a BBS caller's terminal
 // would show it. Keys pass through unchanged; escape sequences and other
 // control bytes pass unchanged; only the bytes 0x80 to 0xFF are translated.
+// When its own input is no terminal and ends, the program's input ends.
 //
 //   cp437-view PROGRAM [ARGS...]
 //   cp437-view telnet HOST PORT      (a door behind a telnet daemon)
@@ -47,6 +48,15 @@ int main(int argc, char** argv) {
     }
     struct winsize size = {25, 80, 0, 0};
     ioctl(STDOUT_FILENO, TIOCGWINSZ, &size);
+    // Input that is no terminal (a pipe, a file) reaches the program through
+    // a pipe, so that its end reaches the program too; a terminal's keys go
+    // through the program's own terminal.
+    const bool keyboard = isatty(STDIN_FILENO) == 1;
+    int keys[2] = {-1, -1};
+    if (!keyboard && pipe(keys) != 0) {
+        std::perror("cp437-view: pipe");
+        return 71;
+    }
     int master;
     pid_t child = forkpty(&master, nullptr, nullptr, &size);
     if (child < 0) {
@@ -54,9 +64,19 @@ int main(int argc, char** argv) {
         return 71;
     }
     if (child == 0) {
+        if (!keyboard) {
+            dup2(keys[0], STDIN_FILENO);
+            close(keys[0]);
+            close(keys[1]);
+        }
         execvp(argv[1], argv + 1);
         std::perror("cp437-view: exec");
         _exit(127);
+    }
+    int to_program = master;
+    if (!keyboard) {
+        close(keys[0]);
+        to_program = keys[1];
     }
 
     // Our own terminal passes every key through as it is typed.
@@ -93,8 +113,11 @@ int main(int argc, char** argv) {
             ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
             if (n <= 0) {
                 input_open = false;
+                if (to_program != master) {
+                    close(to_program);  // the end of input, passed on
+                }
             } else {
-                write_all(master, chunk, static_cast<size_t>(n));
+                write_all(to_program, chunk, static_cast<size_t>(n));
             }
         }
     }
