@@ -7,24 +7,53 @@
 # the fuzzer, the Debian package with lintian and a session of its
 # unpacked door, the door behind a real telnet daemon, and a short run of
 # the benchmark (which never fails on a figure). Run as root on a fresh
-# Debian machine, it first installs the Debian packages it needs. It ends
-# with one line: which phases passed and which failed.
+# Debian machine, it first installs the Debian packages it needs.
+#
+#   scripts/test.sh           every phase
+#   scripts/test.sh --quick   the plain build and its tests alone
+#
+# Each phase's output goes to build-logs/PHASE.log; the terminal gets one
+# line for each phase, the end of the log of one that failed, and a last
+# line with the verdict.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
+quick=0
+case "${1:-}" in
+  --quick) quick=1 ;;
+  "") ;;
+  *) echo "usage: scripts/test.sh [--quick]" >&2; exit 64 ;;
+esac
+
 . scripts/packages.sh
-need_packages cmake make g++ libgtest-dev strace valgrind clang clang-format ansilove dpkg-dev lintian file \
-  man-db time python3 || exit 1
-need_packages "$(clang_runtime_package)" || exit 1
+if ((quick)); then
+  need_packages cmake make g++ libgtest-dev strace python3 || exit 1
+else
+  need_packages cmake make g++ libgtest-dev strace valgrind clang clang-format ansilove dpkg-dev lintian file \
+    man-db time python3 || exit 1
+  need_packages "$(clang_runtime_package)" || exit 1
+fi
 
 jobs=$(nproc)
 passed=()
 failed=()
+logs=build-logs
+mkdir -p "$logs"
 phase() {  # name, command...
-  local name=$1
+  local name=$1 log started status=0
   shift
-  echo "== $name"
-  if "$@"; then passed+=("$name"); else failed+=("$name"); echo "== $name FAILED" >&2; fi
+  log="$logs/$(echo "$name" | tr -c 'a-zA-Z0-9\n' '-' | sed 's/--*/-/g; s/-$//').log"
+  started=$SECONDS
+  printf '%-32s' "$name"
+  "$@" >"$log" 2>&1 || status=$?
+  if ((status == 0)); then
+    passed+=("$name")
+    echo "passed ($((SECONDS - started)) s)"
+  else
+    failed+=("$name")
+    echo "FAILED ($((SECONDS - started)) s), log: $log"
+    tail -n 40 "$log" | cut -c 1-76 | sed 's/^/    /'
+  fi
 }
 
 # Every build directory is configured with all of its options, so nothing
@@ -52,20 +81,26 @@ formatting() {
 }
 
 phase "plain build" suite build g++ OFF
-phase "valgrind memcheck" memcheck
-phase "sanitizer build" suite build-sanitize g++ ON
-phase "clang++ build" suite build-clang clang++ OFF
-phase "formatting" formatting
-phase "s390x under qemu" scripts/cross-test.sh s390x
-phase "armhf under qemu" scripts/cross-test.sh armhf
-phase "fuzzing, ${MOXPEEK_FUZZ_SECONDS:-60} s" scripts/fuzz.sh "${MOXPEEK_FUZZ_SECONDS:-60}"
-phase "Debian package" scripts/package.sh
-phase "behind a telnet daemon" scripts/telnetd-test.sh
-phase "benchmark, smoke run" scripts/bench.sh --short
+if ((!quick)); then
+  phase "valgrind memcheck" memcheck
+  phase "sanitizer build" suite build-sanitize g++ ON
+  phase "clang++ build" suite build-clang clang++ OFF
+  phase "formatting" formatting
+  phase "s390x under qemu" scripts/cross-test.sh s390x
+  phase "armhf under qemu" scripts/cross-test.sh armhf
+  phase "fuzzing, ${MOXPEEK_FUZZ_SECONDS:-60} s" scripts/fuzz.sh "${MOXPEEK_FUZZ_SECONDS:-60}"
+  phase "Debian package" scripts/package.sh
+  phase "behind a telnet daemon" scripts/telnetd-test.sh
+  phase "benchmark, smoke run" scripts/bench.sh --short
+fi
 
-echo
+total=$((${#passed[@]} + ${#failed[@]}))
 if ((${#failed[@]})); then
-  echo "moxPeek tests: FAILED: ${failed[*]}; passed: ${passed[*]}"
+  echo "moxPeek tests: ${#failed[@]} of $total phases FAILED: $(IFS=';'; echo "${failed[*]}" | sed 's/;/; /g')"
   exit 1
 fi
-echo "moxPeek tests: all ${#passed[@]} phases passed (${passed[*]})"
+if ((quick)); then
+  echo "moxPeek tests: the quick run passed (the full run: scripts/test.sh)"
+else
+  echo "moxPeek tests: all $total phases passed"
+fi
