@@ -95,11 +95,12 @@ int run_sequence(const CommandLine& command_line, std::unique_ptr<TelnetConsole>
         return EXIT_DONE;
     }
 
-    if (!read_drop_file(drop_file)) {
+    switch (read_caller_data(drop_file)) {
+    case CallerData::Read:
+        break;
+    case CallerData::NoDropFile:
         return cannot_go_on("unable to read data from " + drop_file, why_not(drop_file));
-    }
-    // Other hosts' drop files carry the caller's values themselves.
-    if (host.format == DropFormat::Own && !read_user_record()) {
+    case CallerData::NoUserFile:
         return cannot_go_on(std::string("unable to read data from ") + host.data_directory + "USER.LST",
                             why_not(user_file_names().front()));
     }

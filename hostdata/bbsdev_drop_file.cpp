@@ -127,7 +127,7 @@ std::optional<CallerLine> line_of(std::string_view type, std::string_view parame
 
 void carry_text(Place place, std::string_view text) {
     const auto room = static_cast<std::size_t>(LAST_COLUMN + 1 - PLACES[place].column);
-    host.carried[place].text = std::string(utf8_prefix(text, room));
+    host.record[place].text = std::string(utf8_prefix(text, room));
 }
 
 }  // namespace
@@ -178,7 +178,7 @@ bool take_bbsdev_drop_file(std::string_view text, std::optional<std::int64_t> no
     if (logoff && now_utc) {
         // A logoff time already past leaves no time at all.
         const std::uint64_t left = *logoff > *now_utc ? static_cast<std::uint64_t>(*logoff - *now_utc) : 0;
-        host.carried[TIME_LEFT].number = left;
+        host.record[TIME_LEFT].number = left;
         host.time_limit_seconds = left;
     }
     return true;

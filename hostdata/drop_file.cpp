@@ -8,6 +8,7 @@
 #include "hostdata/dos_text.hpp"
 #include "hostdata/host_data.hpp"
 #include "hostdata/other_drop_files.hpp"
+#include "hostdata/user_record.hpp"
 
 namespace moxpeek {
 
@@ -118,6 +119,16 @@ bool read_drop_file(const std::string& path) {
     }
     drop_last_character(host.system_name);
     return true;
+}
+
+CallerData read_caller_data(const std::string& path) {
+    if (!read_drop_file(path)) {
+        return CallerData::NoDropFile;
+    }
+    if (host.format == DropFormat::Own && !read_user_record()) {
+        return CallerData::NoUserFile;
+    }
+    return CallerData::Read;
 }
 
 }  // namespace moxpeek

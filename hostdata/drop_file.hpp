@@ -24,4 +24,11 @@ Gate check_drop_file(const std::string& path);
 // by check_drop_file: nothing to do.
 bool read_drop_file(const std::string& path);
 
+enum class CallerData { Read, NoDropFile, NoUserFile };
+
+// The caller's values into `host.record`, once the caller has said yes:
+// for the door's own drop file its lines and the caller's record of
+// USER.LST; another host's file was taken whole at the gate.
+CallerData read_caller_data(const std::string& path);
+
 }  // namespace moxpeek

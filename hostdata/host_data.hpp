@@ -9,7 +9,7 @@
 #include <string>
 
 #include "hostdata/page_places.hpp"
-#include "screen/terminal.hpp"
+#include "platform/cp437.hpp"
 
 namespace moxpeek {
 
@@ -43,13 +43,21 @@ struct CallerLine {
     bool terminal_wins = false;
 };
 
-// A value a drop file carries for one place of the page: a text, a number,
-// or both (a name and a number).
-struct CarriedValue {
+// The value of one place of the page, as its source gives it; the page
+// writes it in its place's form (page_places.hpp). A place no source fills
+// stays empty and gets nothing written.
+struct PlaceValue {
+    // A text as it is written (a name with its " #n", "<not forwarded>",
+    // a number's place that a file fills with words, "sysop").
     std::optional<std::string> text;
+    // A number, a rate, kilobytes; for the time left, whole seconds.
     std::optional<std::uint64_t> number;
-    bool present() const { return text || number; }
+    // The time left as USER.LST keeps it: seconds in single precision.
+    std::optional<float> exact_seconds;
 };
+
+// The caller's twenty values, whatever file they came from.
+using CallerRecord = std::array<PlaceValue, PLACE_COUNT>;
 
 struct HostData {
     DropFormat format = DropFormat::Own;
@@ -60,9 +68,10 @@ struct HostData {
     char system_name[SYSTEM_NAME_SIZE] = {};
     std::uint8_t user_record[USER_RECORD_SIZE] = {};
 
-    // Other hosts' drop files, which carry the caller's values themselves.
-    std::array<CarriedValue, PLACE_COUNT> carried;
-    bool texts_are_utf8 = false;  // the carried texts are UTF-8, not code page 437
+    // The page's values: decoded from USER.LST for the door's own file,
+    // taken from other hosts' files, which carry them themselves.
+    CallerRecord record;
+    bool texts_are_utf8 = false;  // the record's texts are UTF-8, not code page 437
     bool no_ansi = false;         // the caller's terminal takes no ANSI: the gate closes
     CallerLine line;
     // The caller's time from the start of the run: no wait or write outlasts

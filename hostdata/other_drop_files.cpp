@@ -213,18 +213,18 @@ std::optional<std::string> text_for(Place place, const std::string* line) {
 }
 
 void carry_text(Place place, const std::string* line) {
-    host.carried[place].text = text_for(place, line);
+    host.record[place].text = text_for(place, line);
 }
 
 void carry_number(Place place, std::optional<std::uint32_t> number) {
     if (number) {
-        host.carried[place].number = *number;
+        host.record[place].number = *number;
     }
 }
 
 void carry_minutes(std::optional<std::uint32_t> minutes) {
     if (minutes) {
-        host.carried[TIME_LEFT].number = std::uint64_t{*minutes} * 60;
+        host.record[TIME_LEFT].number = std::uint64_t{*minutes} * 60;
     }
 }
 
@@ -275,11 +275,11 @@ void take_door_sys(const DropLines& file) {
     carry_number(KILOBYTES_DOWNLOADED, l.number(49));
     carry_number(KILOBYTES_UPLOADED, l.number(48));
     if (const auto seconds = door_sys_seconds(l)) {
-        host.carried[TIME_LEFT].number = *seconds;
+        host.record[TIME_LEFT].number = *seconds;
     }
     carry_number(MESSAGES_LEFT, l.number(52));
     if (const std::string* protocol = l.text(27); protocol && !protocol->empty()) {
-        host.carried[PROTOCOL].text = protocol->substr(0, 1);
+        host.record[PROTOCOL].text = protocol->substr(0, 1);
     }
     carry_number(SECURITY, l.number(15));
     carry_number(PAGE_LENGTH, l.number(21));
@@ -377,7 +377,7 @@ void take_other_drop_file(DropFormat format, const DropLines& lines) {
     host.format = format;
     // The caller's time left, where the file gives it; none or zero sets no limit.
     const auto set_limit = [] {
-        if (const auto seconds = host.carried[TIME_LEFT].number; seconds && *seconds > 0) {
+        if (const auto seconds = host.record[TIME_LEFT].number; seconds && *seconds > 0) {
             host.time_limit_seconds = *seconds;
         }
     };

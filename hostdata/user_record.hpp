@@ -19,6 +19,10 @@ namespace moxpeek {
 // a negative user number; false only when no file can be opened.
 bool read_user_record();
 
+// The page's values from `host.user_record`, `host.user_number` and
+// `host.system_name` into `host.record` (read_user_record does it).
+void decode_user_record();
+
 // The names the user file is looked for by, in order: the directory text
 // glued to "USER.LST", then, when the text lacks its final "/", the file
 // inside that directory (each found whatever its case).

@@ -9,6 +9,9 @@
 
 namespace moxpeek {
 
+// A caller's character set.
+enum class Charset { Cp437, Utf8 };
+
 // The Unicode character a byte of code page 437 shows.
 char16_t cp437_character(unsigned char byte);
 

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "hostdata/host_data.hpp"
-#include "hostdata/user_record.hpp"
 #include "screen/terminal.hpp"
 
 namespace moxpeek {
@@ -154,75 +153,28 @@ std::string number_at(Place place, std::uint64_t n) {
     }
 }
 
-// The texts of the page from the door's own user record.
-PageTexts own_page() {
-    const std::uint8_t* r = host.user_record;
-    PageTexts v;
-    v[SYSTEM_NAME] = host.system_name;
-    v[CALLER] =
-        std::string(record_text(r, field::NAME)) + " #" + number_text(static_cast<std::uint16_t>(host.user_number));
-    v[CALLING_FROM] = std::string(record_text(r, field::CALLING_FROM));
-    v[TOTAL_CALLS] = number_text(record_u16(r, field::TOTAL_CALLS));
-    v[SPEED] = number_at(SPEED, record_u16(r, field::SPEED));
-    v[KILOBYTES_DOWNLOADED] = number_at(KILOBYTES_DOWNLOADED, record_u32(r, field::KILOBYTES_DOWNLOADED));
-    v[KILOBYTES_UPLOADED] = number_at(KILOBYTES_UPLOADED, record_u32(r, field::KILOBYTES_UPLOADED));
-    v[TIME_LEFT] = minutes_text(record_float(r, field::SECONDS_LEFT));
-    v[MAIL_FORWARD] = record_u16(r, field::FORWARD_USER) == 0 ? "<not forwarded>"
-                                                              : number_text(record_u16(r, field::FORWARD_USER)) + "@" +
-                                                                    number_text(record_u16(r, field::FORWARD_SYSTEM));
-    v[MESSAGES_READ] = number_text(record_u16(r, field::MESSAGES_READ));
-    // Three 16-bit counters added in 16 bits: a carry out of them is lost.
-    v[MESSAGES_LEFT] = number_text(static_cast<std::uint16_t>(record_u16(r, field::MESSAGES_LEFT_A) +
-                                                              record_u16(r, field::MESSAGES_LEFT_C) +
-                                                              record_u16(r, field::MESSAGES_LEFT_B)));
-    v[PROTOCOL] = std::string(1, static_cast<char>(record_byte(r, field::PROTOCOL)));  // a zero byte too
-    v[SECURITY] = number_text(record_byte(r, field::SECURITY));
-    v[PAGE_LENGTH] = number_text(record_byte(r, field::PAGE_LENGTH));
-    v[LAST_CONFERENCE] = number_text(record_byte(r, field::LAST_CONFERENCE));
-    v[FILES_DOWNLOADED] = number_text(record_u16(r, field::FILES_DOWNLOADED));
-    v[FILES_UPLOADED] = number_text(record_u16(r, field::FILES_UPLOADED));
-    v[COMMENT] = std::string(record_text(r, field::COMMENT));
-    v[MAIL_WAITING] = number_text(record_byte(r, field::MAIL_WAITING));
-    return v;
-}
-
-// The texts of the page from what another host's drop file carries; a
-// place it does not carry stays empty and gets nothing written.
-PageTexts carried_page() {
-    PageTexts v;
-    for (std::size_t p = 0; p < PLACE_COUNT; ++p) {
-        const Place place = static_cast<Place>(p);
-        const CarriedValue& c = host.carried[p];
-        switch (PLACES[p].kind) {
-        case ValueKind::Text:
-        case ValueKind::Character:
-            v[p] = c.text;
-            break;
-        case ValueKind::NameAndNumber:
-            if (c.text) {
-                v[p] = *c.text + (c.number ? " #" + number_text(*c.number) : "");
-            }
-            break;
-        case ValueKind::Number:
-        case ValueKind::Rate:
-        case ValueKind::Kilobytes:
-            if (c.number) {
-                v[p] = number_at(place, *c.number);
-            } else {
-                v[p] = c.text;  // as the file writes it ("sysop")
-            }
-            break;
-        case ValueKind::Minutes:
-            if (c.number) {
-                v[p] = whole_minutes_text(*c.number);
-            }
-            break;
-        case ValueKind::DateTime:
-        case ValueKind::Forwarding:
-            break;
+// The text a place's value is written as, in its place's form; nothing
+// for an empty place.
+std::optional<std::string> text_of(Place place, const PlaceValue& value) {
+    switch (PLACES[place].kind) {
+    case ValueKind::Text:
+    case ValueKind::Character:
+    case ValueKind::NameAndNumber:
+    case ValueKind::Forwarding:
+        return value.text;
+    case ValueKind::Number:
+    case ValueKind::Rate:
+    case ValueKind::Kilobytes:
+        return value.number ? number_at(place, *value.number) : value.text;  // words as the file writes them
+    case ValueKind::Minutes:
+        if (value.exact_seconds) {
+            return minutes_text(*value.exact_seconds);
         }
+        return value.number ? std::optional<std::string>(whole_minutes_text(*value.number)) : std::nullopt;
+    case ValueKind::DateTime:
+        break;
     }
-    return v;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -238,7 +190,10 @@ std::string whole_minutes_text(std::uint64_t seconds) {
 
 PageTexts page_values() {
     const std::optional<LocalTime> now = platform().clock->local_now();
-    PageTexts values = host.format == DropFormat::Own ? own_page() : carried_page();
+    PageTexts values;
+    for (std::size_t p = 0; p < PLACE_COUNT; ++p) {
+        values[p] = text_of(static_cast<Place>(p), host.record[p]);
+    }
     if (now) {
         values[DATE_TIME] = date_time_text(*now);  // a clock that cannot tell shows no date at all
     }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/cp437.hpp"
+
 namespace moxpeek {
 
 inline constexpr std::string_view CLEAR_SCREEN = "\x1b[2J";
@@ -21,7 +23,6 @@ inline constexpr int CTRL_C = 3;
 // The caller's character set. The door's own bytes (its texts, the screen
 // file) are code page 437; to a UTF-8 caller every byte from 0x80 up
 // leaves as its UTF-8 character, the rest as it is.
-enum class Charset { Cp437, Utf8 };
 void set_charset(Charset charset);
 
 // Writes text; each line feed leaves as CR LF.

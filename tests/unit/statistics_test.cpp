@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "hostdata/host_data.hpp"
+#include "hostdata/user_record.hpp"
 #include "support/fake_platform_test.hpp"
 
 namespace moxpeek::testing {
@@ -123,6 +124,7 @@ TEST_F(StatisticsTest, WholePageForAFullRecord) {
     put32(792, 2048);
     put_float(876, 5400.0f);
 
+    decode_user_record();
     show_statistics();
     EXPECT_EQ(console.output,
               "\x1b[1;34;40m"                           // bold blue for every value
@@ -164,12 +166,14 @@ std::string page_with(const std::string& user, const std::string& forwarding, co
 }
 
 TEST_F(StatisticsTest, ZeroRecordWritesEmptyTextsZerosAndAZeroByte) {
+    decode_user_record();
     show_statistics();
     EXPECT_EQ(console.output, page_with("0", "<not forwarded>", "0"));
 }
 
 TEST_F(StatisticsTest, AClockThatCannotTellShowsNoDate) {
     clock.now_local.reset();
+    decode_user_record();
     show_statistics();
     const std::string start = "\x1b[1;34;40m\x1b[5;23H\x1b[9;20H";  // from the system name on to row 9
     EXPECT_EQ(console.output.substr(0, start.size()), start);
@@ -195,6 +199,7 @@ TEST_F(StatisticsTest, ForwardingTotalsAndUserNumber) {
         put16(722, c.c722);
         put16(698, c.c698);
         host.user_number = c.user_number;
+        decode_user_record();
         show_statistics();
         EXPECT_EQ(console.output, page_with(std::string(c.user).substr(1), c.forwarding, c.total));
     }
@@ -204,6 +209,7 @@ TEST_F(StatisticsTest, TextsAreWrittenAsTheyStand) {
     std::strcpy(host.system_name, "100% %s%n BBS");
     put_text(0, "%d%%\nTwo");
     std::memset(host.user_record + 174, 'z', 1024 - 174);  // no NUL up to the record's end
+    decode_user_record();
     show_statistics();
     EXPECT_NE(console.output.find("\x1b[5;23H100% %s%n BBS\x1b[6;16H"), std::string::npos);
     EXPECT_NE(console.output.find("\x1b[9;20H%d%%\r\nTwo #0\x1b[10;23H"), std::string::npos);
