@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/platform.hpp"
+#include "platform/telnet_line.hpp"
 
 namespace moxpeek {
 
@@ -16,10 +17,6 @@ std::optional<int> descriptor_in(const std::optional<std::string>& text) {
         return std::nullopt;
     }
     return std::stoi(*text);
-}
-
-HandedLine kind_of(const CallerLine& line) {
-    return line.type == LineType::Serial ? HandedLine::Serial : HandedLine::Socket;
 }
 
 std::string descriptor(int handle) {
@@ -69,7 +66,7 @@ ChosenLine choose_caller_line() {
                             : std::nullopt;
         if (fd && p.lines) {
             const CallerLine socket{LineType::Raw, *fd, true};
-            if (const std::string refused = p.lines->refusal(HandedLine::Socket, *fd); refused.empty()) {
+            if (const std::string refused = p.lines->refusal(LineType::Raw, *fd); refused.empty()) {
                 chosen.line = socket;
                 chosen.why = handed_line_words(socket) +
                              ": the drop file says local, standard input is no line, "
@@ -85,34 +82,27 @@ ChosenLine choose_caller_line() {
     } else if (!p.lines) {
         chosen.refusal = "this system hands over no lines";
     } else {
-        chosen.refusal = p.lines->refusal(kind_of(named), named.handle);
+        chosen.refusal = p.lines->refusal(named.type, named.handle);
     }
     chosen.why = chosen.refusal.empty() ? handed_line_words(named) : "";
     return chosen;
 }
 
-std::string take_caller_line(const ChosenLine& chosen, std::unique_ptr<TelnetConsole>& telnet) {
+std::unique_ptr<Console> open_caller_line(const ChosenLine& chosen, std::string& why) {
     if (!chosen.refusal.empty()) {
-        return chosen.refusal;
+        why = chosen.refusal;
+        return nullptr;
     }
-    Platform p = platform();
+    const Platform& p = platform();
     const CallerLine& line = chosen.line;
-    Console* console = p.console;
-    TelnetMode mode = TelnetMode::InputOnly;
-    if (line.type != LineType::Standard) {
-        console = p.lines ? p.lines->open_line(kind_of(line), line.handle) : nullptr;
-        if (!console) {
-            return "the line could not be opened";
-        }
-        mode = TelnetMode::BothWays;
+    if (line.type == LineType::Standard) {
+        return std::make_unique<TelnetConsole>(*p.console, TelnetMode::InputOnly);
     }
-    if (line.type == LineType::Standard || line.type == LineType::Telnet) {
-        telnet = std::make_unique<TelnetConsole>(*console, mode);
-        console = telnet.get();
+    auto handed = p.lines ? p.lines->open_line(line.type, line.handle) : nullptr;
+    if (!handed) {
+        why = "the line could not be opened";
     }
-    p.console = console;
-    install_platform(p);
-    return "";
+    return handed;
 }
 
 }  // namespace moxpeek

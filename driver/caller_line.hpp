@@ -6,7 +6,7 @@
 #include <string>
 
 #include "hostdata/host_data.hpp"
-#include "platform/telnet_line.hpp"
+#include "platform/platform.hpp"
 
 namespace moxpeek {
 
@@ -19,10 +19,10 @@ struct ChosenLine {
 // Decides on host.line without opening or changing anything.
 ChosenLine choose_caller_line();
 
-// Makes the chosen line the caller's for the rest of the run: standard
-// input and output with telnet commands dropped from the input, or the
-// handed line, raw or spoken as telnet (its telnet held in `telnet`).
-// Returns why it could not, or nothing.
-std::string take_caller_line(const ChosenLine& chosen, std::unique_ptr<TelnetConsole>& telnet);
+// The chosen line, ready to be the caller's for the rest of the run and
+// owned by it: standard input and output with telnet commands dropped from
+// the input, or the handed line, raw or spoken as telnet. Null, with `why`,
+// when it cannot be had.
+std::unique_ptr<Console> open_caller_line(const ChosenLine& chosen, std::string& why);
 
 }  // namespace moxpeek

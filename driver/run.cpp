@@ -15,7 +15,6 @@
 #include "multitask/multitask.hpp"
 #include "platform/dos_names.hpp"
 #include "platform/platform.hpp"
-#include "platform/telnet_line.hpp"
 #include "screen/prompt.hpp"
 #include "screen/screen_file.hpp"
 #include "screen/statistics.hpp"
@@ -57,7 +56,8 @@ std::string why_not(const std::string& path) {
     return reason.empty() ? "no longer readable" : reason;
 }
 
-int run_sequence(const CommandLine& command_line, std::unique_ptr<TelnetConsole>& telnet) {
+// `line` receives the caller's line once it is chosen; the run owns it.
+int run_sequence(const CommandLine& command_line, std::unique_ptr<Console>& line) {
     if (command_line.bad_charset) {
         return cannot_go_on("unknown character set " + *command_line.bad_charset + " (utf-8 or cp437)",
                             "the door's command line");
@@ -79,9 +79,14 @@ int run_sequence(const CommandLine& command_line, std::unique_ptr<TelnetConsole>
                             reason.empty() ? "not a valid file of the format its name says" : reason);
     }
     }
-    if (const std::string refused = take_caller_line(choose_caller_line(), telnet); !refused.empty()) {
+    std::string refused;
+    line = open_caller_line(choose_caller_line(), refused);
+    if (!line) {
         return cannot_go_on("unable to use the caller's line", refused);
     }
+    Platform with_line = platform();
+    with_line.console = line.get();
+    install_platform(with_line);
     if (host.time_limit_seconds) {
         set_time_limit(*host.time_limit_seconds);
     }
@@ -163,13 +168,13 @@ void begin_run(const Platform& p) {
 }
 
 int run_door(int argc, const char* const* argv) {
-    // A line handed over by the host and spoken as telnet; it outlives the
-    // run's own end, so that finish_output still goes through it.
-    std::unique_ptr<TelnetConsole> telnet;
+    // The caller's line, owned by the run: it outlives the sequence, so
+    // that finish_output still goes through it.
+    std::unique_ptr<Console> line;
     const Platform before = platform();
     int status;
     try {
-        status = run_sequence(read_command_line(argc, argv), telnet);
+        status = run_sequence(read_command_line(argc, argv), line);
     } catch (const ProgramExit& exit) {
         status = exit.status;
     } catch (const std::bad_alloc&) {
@@ -185,7 +190,7 @@ int run_door(int argc, const char* const* argv) {
             status = exit.status;
         }
     }
-    install_platform(before);  // the handed line, and its telnet, end with the run
+    install_platform(before);  // the caller's line ends with the run
     return status;
 }
 

@@ -10,6 +10,7 @@
 
 #include "hostdata/page_places.hpp"
 #include "platform/cp437.hpp"
+#include "platform/platform.hpp"
 
 namespace moxpeek {
 
@@ -26,12 +27,7 @@ enum class DropFormat {
     BbsDev,     // BBSDEV.DRP
 };
 
-// Where the drop file says the caller is: standard input and output, or a
-// descriptor the host hands over (DOOR32.SYS). Telnet lines are spoken as
-// telnet; Raw ones (rlogin, or a host that speaks telnet for the door
-// itself) carry bytes as they are.
-enum class LineType { Standard, Serial, Telnet, Raw, Unusable };
-
+// Where the drop file says the caller is (LineType, platform.hpp).
 struct CallerLine {
     LineType type = LineType::Standard;
     int handle = -1;  // Serial, Telnet, Raw; -1 for a handle no descriptor can have

@@ -149,10 +149,11 @@ public:
 
 // --------------------------------------------------------- handed-over lines
 
-enum class HandedLine {
-    Serial,  // a terminal line, run in raw mode as standard input is
-    Socket,  // a connected stream socket (telnet, rlogin, a host's own relay)
-};
+// The kinds of line a caller can be on: standard input and output, or a
+// descriptor the host hands over. Telnet lines are spoken as telnet; Raw
+// ones (rlogin, or a host that speaks telnet for the door itself) carry
+// bytes as they are; a Serial line is a terminal, run in raw mode.
+enum class LineType { Standard, Serial, Telnet, Raw, Unusable };
 
 // What standard input is, as far as choosing the caller's line goes.
 enum class StandardInput { Terminal, Pipe, Socket, Other };
@@ -160,13 +161,15 @@ enum class StandardInput { Terminal, Pipe, Socket, Other };
 class LineOpener {
 public:
     virtual ~LineOpener() = default;
-    // The caller's line on descriptor `handle`, in place of standard input
-    // and output, which are left as they were; null when `handle` is not an
-    // open descriptor of that kind. Its input ending is the caller gone.
-    virtual Console* open_line(HandedLine kind, int handle) = 0;
+    // The caller's line of that type on descriptor `handle`, ready to use
+    // (a telnet line spoken as telnet) and owned by whoever opens it, in
+    // place of standard input and output, which are left as they were; null
+    // when `handle` is no open descriptor of that kind. Its input ending is
+    // the caller gone.
+    virtual std::unique_ptr<Console> open_line(LineType type, int handle) = 0;
     // Why open_line would refuse `handle` ("not a connected stream socket");
     // empty when it would take it. Changes nothing.
-    virtual std::string refusal(HandedLine kind, int handle) = 0;
+    virtual std::string refusal(LineType type, int handle) = 0;
     virtual StandardInput standard_input() = 0;
 };
 

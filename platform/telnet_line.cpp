@@ -90,6 +90,13 @@ int TelnetConsole::peek_within(unsigned ms) {
     return fill(ms);
 }
 
+std::unique_ptr<Console> spoken_as(LineType type, std::unique_ptr<Console> line) {
+    if (type == LineType::Telnet && line) {
+        return std::make_unique<TelnetConsole>(std::move(line));
+    }
+    return line;
+}
+
 int TelnetConsole::receive() {
     while (lookahead_ == NOTHING_WAITING) {
         const int next = line_.receive();

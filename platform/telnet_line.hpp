@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -26,7 +27,11 @@ enum class TelnetMode { BothWays, InputOnly };
 
 class TelnetConsole final : public Console {
 public:
+    // Over a line someone else owns.
     explicit TelnetConsole(Console& line, TelnetMode mode = TelnetMode::BothWays) : line_(line), mode_(mode) {}
+    // Over a line it owns from now on.
+    explicit TelnetConsole(std::unique_ptr<Console> line, TelnetMode mode = TelnetMode::BothWays)
+        : owned_(std::move(line)), line_(*owned_), mode_(mode) {}
 
     void send(std::string_view bytes) override;
     void flush() override { line_.flush(); }
@@ -52,6 +57,7 @@ private:
 
     enum class State { Data, Command, Option, Subnegotiation, SubnegotiationCommand };
 
+    std::unique_ptr<Console> owned_;
     Console& line_;
     TelnetMode mode_;
     State state_ = State::Data;
@@ -59,5 +65,9 @@ private:
     int lookahead_ = NOTHING_WAITING;
     std::string encoded_;
 };
+
+// A handed line as its type speaks: telnet over a Telnet line, the line
+// itself otherwise.
+std::unique_ptr<Console> spoken_as(LineType type, std::unique_ptr<Console> line);
 
 }  // namespace moxpeek

@@ -56,6 +56,12 @@ PosixConsole::PosixConsole(int input_fd, int output_fd, bool handed)
       handed_(handed),
       input_ended_(input_fd < 0) {}
 
+PosixConsole::~PosixConsole() {
+    if (handed_) {
+        linger();
+    }
+}
+
 void PosixConsole::limit_writes(std::uint64_t deadline_ms) {
     set_write_deadline(deadline_ms);
 }

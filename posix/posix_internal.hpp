@@ -16,6 +16,10 @@ public:
     // `handed`: a line the host handed over by its descriptor, whose input
     // ends only when the caller has gone.
     PosixConsole(int input_fd, int output_fd, bool handed = false);
+    // A handed line lingers (below) when the run lets it go.
+    ~PosixConsole() override;
+    PosixConsole(const PosixConsole&) = delete;
+    PosixConsole& operator=(const PosixConsole&) = delete;
     void send(std::string_view bytes) override;
     void flush() override;
     int receive() override;

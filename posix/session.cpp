@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/telnet_line.hpp"
 #include "posix/posix_internal.hpp"
 #include "posix/posix_platform.hpp"
 #include "posix/signals.hpp"
@@ -61,7 +62,11 @@ bool is_connected_stream(int fd) {
 // named in the environment).
 class PosixLines final : public LineOpener {
 public:
-    std::string refusal(HandedLine kind, int handle) override {
+    std::string refusal(LineType type, int handle) override {
+        if (type == LineType::Standard || type == LineType::Unusable) {
+            return "no line the host can hand over";
+        }
+        const bool socket = type != LineType::Serial;
         struct stat st;
         if (handle < 0 || is_signal_descriptor(handle)) {
             return "no descriptor the host can have handed over";
@@ -69,28 +74,27 @@ public:
         if (fstat(handle, &st) != 0) {
             return std::string("descriptor ") + std::to_string(handle) + ": " + std::strerror(errno);
         }
-        if (kind == HandedLine::Socket && !S_ISSOCK(st.st_mode)) {
+        if (socket && !S_ISSOCK(st.st_mode)) {
             return "descriptor " + std::to_string(handle) + " is not a socket";
         }
-        if (kind == HandedLine::Socket && !is_connected_stream(handle)) {
+        if (socket && !is_connected_stream(handle)) {
             return "descriptor " + std::to_string(handle) + " is not a connected stream socket";
         }
-        if (kind == HandedLine::Serial && isatty(handle) != 1) {
+        if (!socket && isatty(handle) != 1) {
             return "descriptor " + std::to_string(handle) + " is not a terminal";
         }
         return "";
     }
 
-    Console* open_line(HandedLine kind, int handle) override {
-        if (!refusal(kind, handle).empty()) {
+    std::unique_ptr<Console> open_line(LineType type, int handle) override {
+        if (!refusal(type, handle).empty()) {
             return nullptr;
         }
         fcntl(handle, F_SETFD, FD_CLOEXEC);
         // Standard input and output are not the caller's after all: any
         // modes the door gave them go back at once.
         restore_line_modes();
-        handed_ = std::make_unique<PosixConsole>(handle, handle, true);
-        return handed_.get();
+        return spoken_as(type, std::make_unique<PosixConsole>(handle, handle, true));
     }
 
     StandardInput standard_input() override {
@@ -106,11 +110,6 @@ public:
         }
         return S_ISSOCK(st.st_mode) ? StandardInput::Socket : StandardInput::Other;
     }
-
-    PosixConsole* handed() { return handed_.get(); }
-
-private:
-    std::unique_ptr<PosixConsole> handed_;
 };
 
 // The system log: syslog, facility user, as "moxpeek"; journald keeps it.
@@ -168,9 +167,6 @@ void Session::restore() {
     if (!restored_) {
         restored_ = true;
         parts_->console.linger();
-        if (PosixConsole* handed = parts_->lines.handed()) {
-            handed->linger();
-        }
     }
     restore_line_modes();
     restore_signal_handling();

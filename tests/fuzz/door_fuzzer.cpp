@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FakeDos dos(log);
     FakeLines lines;
     for (int fd = 1; fd < 20; ++fd) {
-        lines.usable[fd] = {fd < 10 ? HandedLine::Socket : HandedLine::Serial, &handed};
+        lines.usable[fd] = {fd < 10 ? LineType::Raw : LineType::Serial, &handed};
     }
     for (FakeConsole* line : {&console, &handed}) {
         line->type(parts[3]);

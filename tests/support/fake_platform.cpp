@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/telnet_line.hpp"
+
 namespace moxpeek::testing {
 
 void FakeClock::sleep_ms(unsigned ms) {
@@ -62,15 +64,41 @@ int FakeConsole::receive() {
     return k.byte;
 }
 
-Console* FakeLines::open_line(HandedLine kind, int handle) {
-    opened.push_back(handle);
-    auto it = usable.find(handle);
-    return it != usable.end() && it->second.kind == kind ? it->second.console : nullptr;
+namespace {
+
+// A line the test keeps: the door's run holds it without owning it.
+class BorrowedConsole final : public Console {
+public:
+    explicit BorrowedConsole(Console& line) : line_(line) {}
+    void send(std::string_view bytes) override { line_.send(bytes); }
+    void flush() override { line_.flush(); }
+    int receive() override { return line_.receive(); }
+    int peek() override { return line_.peek(); }
+    int peek_within(unsigned ms) override { return line_.peek_within(ms); }
+
+private:
+    Console& line_;
+};
+
+bool same_kind(LineType a, LineType b) {
+    return (a == LineType::Serial) == (b == LineType::Serial);
 }
 
-std::string FakeLines::refusal(HandedLine kind, int handle) {
+}  // namespace
+
+std::unique_ptr<Console> FakeLines::open_line(LineType type, int handle) {
+    opened.push_back(handle);
+    if (!refusal(type, handle).empty()) {
+        return nullptr;
+    }
+    return spoken_as(type, std::make_unique<BorrowedConsole>(*usable.at(handle).console));
+}
+
+std::string FakeLines::refusal(LineType type, int handle) {
     auto it = usable.find(handle);
-    return it != usable.end() && it->second.kind == kind ? "" : "descriptor " + std::to_string(handle) + " is no line";
+    const bool fits = it != usable.end() && type != LineType::Standard && type != LineType::Unusable &&
+                      same_kind(it->second.type, type);
+    return fits ? "" : "descriptor " + std::to_string(handle) + " is no line";
 }
 
 std::string FakeFileSystem::failure_reason(const std::string& path) {

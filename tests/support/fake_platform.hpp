@@ -93,13 +93,14 @@ public:
 // their kind, every other is no line at all.
 class FakeLines final : public LineOpener {
 public:
-    Console* open_line(HandedLine kind, int handle) override;
-    std::string refusal(HandedLine kind, int handle) override;
+    std::unique_ptr<Console> open_line(LineType type, int handle) override;
+    std::string refusal(LineType type, int handle) override;
     StandardInput standard_input() override { return standard; }
 
     StandardInput standard = StandardInput::Pipe;
+    // Serial for a serial line, any other type for a socket.
     struct Usable {
-        HandedLine kind;
+        LineType type;
         Console* console;
     };
     std::map<int, Usable> usable;

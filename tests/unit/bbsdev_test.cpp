@@ -122,7 +122,7 @@ TEST_F(BbsDevTest, TheGateAndTheCallersTime) {
 
 TEST_F(BbsDevTest, TheCallersLine) {
     FakeConsole socket(log, clock);
-    lines.usable[0] = {HandedLine::Socket, &socket};  // descriptor 0 is a real one here
+    lines.usable[0] = {LineType::Raw, &socket};  // descriptor 0 is a real one here
     socket.type("yk");
     EXPECT_EQ(run_file(bbsdev_drp({{2, "socket"}, {3, "0"}}), ""), 0);
     EXPECT_EQ(console.output, "");

@@ -382,36 +382,36 @@ TEST(CallerLine, WhichLineIsTheCallers) {
         StandardInput standard;
         const char* door_socket_fd;  // the environment's DOOR_SOCKET_FD, if set
         int usable;                  // the one descriptor holding a line
-        HandedLine kind;
+        LineType kind;
         Taken taken;
         bool telnet;  // spoken as telnet: 0xFF doubled
     } cases[] = {
         {"telnet socket, standard input a terminal", "DOOR32.SYS", door32_sys({{1, "2"}, {2, "5"}}),
-         StandardInput::Terminal, nullptr, 5, HandedLine::Socket, Taken::Standard, false},
+         StandardInput::Terminal, nullptr, 5, LineType::Raw, Taken::Standard, false},
         {"telnet socket that is no line, standard input a terminal", "DOOR32.SYS", door32_sys({{1, "2"}, {2, "9"}}),
-         StandardInput::Terminal, nullptr, 5, HandedLine::Socket, Taken::Standard, false},
+         StandardInput::Terminal, nullptr, 5, LineType::Raw, Taken::Standard, false},
         {"websocket, standard input a terminal", "DOOR32.SYS", door32_sys({{1, "4"}, {2, "5"}}),
-         StandardInput::Terminal, nullptr, 5, HandedLine::Socket, Taken::Standard, false},
+         StandardInput::Terminal, nullptr, 5, LineType::Raw, Taken::Standard, false},
         {"telnet socket, standard input a pipe", "DOOR32.SYS", door32_sys({{1, "2"}, {2, "5"}}), StandardInput::Pipe,
-         nullptr, 5, HandedLine::Socket, Taken::Handed, true},
+         nullptr, 5, LineType::Raw, Taken::Handed, true},
         {"rlogin socket, standard input a socket", "DOOR32.SYS", door32_sys({{1, "3"}, {2, "5"}}),
-         StandardInput::Socket, nullptr, 5, HandedLine::Socket, Taken::Handed, false},
+         StandardInput::Socket, nullptr, 5, LineType::Raw, Taken::Handed, false},
         {"Synchronet's telnet socket", "DOOR32.SYS",
          door32_sys({{1, "2"}, {2, "5"}, {4, "Synchronet BBS for Moxie  Version 3.20"}}), StandardInput::Other, nullptr,
-         5, HandedLine::Socket, Taken::Handed, false},
+         5, LineType::Raw, Taken::Handed, false},
         {"serial line, standard input a terminal", "DOOR32.SYS", door32_sys({{1, "1"}, {2, "5"}}),
-         StandardInput::Terminal, nullptr, 5, HandedLine::Serial, Taken::Handed, false},
+         StandardInput::Terminal, nullptr, 5, LineType::Serial, Taken::Handed, false},
         {"serial line that is no line, standard input a terminal", "DOOR32.SYS", door32_sys({{1, "1"}, {2, "9"}}),
-         StandardInput::Terminal, nullptr, 5, HandedLine::Serial, Taken::Refused, false},
+         StandardInput::Terminal, nullptr, 5, LineType::Serial, Taken::Refused, false},
         {"local, DOOR_SOCKET_FD, standard input no line", "DOOR32.SYS", door32_sys(), StandardInput::Other, "3", 3,
-         HandedLine::Socket, Taken::Handed, false},
+         LineType::Raw, Taken::Handed, false},
         {"local, DOOR_SOCKET_FD, standard input a pipe", "DOOR32.SYS", door32_sys(), StandardInput::Pipe, "3", 3,
-         HandedLine::Socket, Taken::Standard, false},
-        {"local, DOOR_SOCKET_FD no number", "DOOR32.SYS", door32_sys(), StandardInput::Other, "3x", 3,
-         HandedLine::Socket, Taken::Standard, false},
-        {"local, DOOR_SOCKET_FD no line", "DOOR32.SYS", door32_sys(), StandardInput::Other, "9", 3, HandedLine::Socket,
+         LineType::Raw, Taken::Standard, false},
+        {"local, DOOR_SOCKET_FD no number", "DOOR32.SYS", door32_sys(), StandardInput::Other, "3x", 3, LineType::Raw,
          Taken::Standard, false},
-        {"DOOR.SYS and DOOR_SOCKET_FD", "DOOR.SYS", door_sys(), StandardInput::Other, "3", 3, HandedLine::Socket,
+        {"local, DOOR_SOCKET_FD no line", "DOOR32.SYS", door32_sys(), StandardInput::Other, "9", 3, LineType::Raw,
+         Taken::Standard, false},
+        {"DOOR.SYS and DOOR_SOCKET_FD", "DOOR.SYS", door_sys(), StandardInput::Other, "3", 3, LineType::Raw,
          Taken::Standard, false},
     };
     for (const auto& c : cases) {

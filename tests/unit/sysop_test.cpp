@@ -47,7 +47,7 @@ TEST_F(SysopTest, TheCheckReportsWhatARunWouldTake) {
     files.files["/bbs/odd/USER.LST"] = std::string(1500, '\0');
     files.files["/bbs/ODD.DRP"] = own_drop_file({{18, "/bbs/odd"}, {1, "3"}});
     FakeConsole socket(log, clock);
-    lines.usable[7] = {HandedLine::Socket, &socket};
+    lines.usable[7] = {LineType::Raw, &socket};
     const struct {
         const char* name;
         std::vector<const char*> args;
