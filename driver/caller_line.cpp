@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "hostdata/numbers.hpp"
 #include "platform/platform.hpp"
 #include "platform/telnet_line.hpp"
 
@@ -11,12 +12,8 @@ namespace {
 
 constexpr const char* DOOR_SOCKET_VARIABLE = "DOOR_SOCKET_FD";
 
-// A descriptor number as a host writes it in the environment: digits alone.
-std::optional<int> descriptor_in(const std::optional<std::string>& text) {
-    if (!text || text->empty() || text->size() > 9 || text->find_first_not_of("0123456789") != std::string::npos) {
-        return std::nullopt;
-    }
-    return std::stoi(*text);
+std::optional<std::uint32_t> digits_of(const std::optional<std::string>& text) {
+    return text ? digits_alone(*text) : std::nullopt;
 }
 
 std::string descriptor(int handle) {
@@ -62,10 +59,10 @@ ChosenLine choose_caller_line() {
     if (named.type == LineType::Standard) {
         chosen.why = STANDARD;
         const auto fd = named.environment_socket && standard == StandardInput::Other && p.environment
-                            ? descriptor_in(p.environment->get(DOOR_SOCKET_VARIABLE))
+                            ? digits_of(p.environment->get(DOOR_SOCKET_VARIABLE))
                             : std::nullopt;
         if (fd && p.lines) {
-            const CallerLine socket{LineType::Raw, *fd, true};
+            const CallerLine socket{LineType::Raw, static_cast<int>(*fd), true};
             if (const std::string refused = p.lines->refusal(LineType::Raw, *fd); refused.empty()) {
                 chosen.line = socket;
                 chosen.why = handed_line_words(socket) +

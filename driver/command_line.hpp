@@ -1,5 +1,5 @@
 // The door's command line: options first, then the drop file; whatever
-// follows the drop file is ignored, as it always was. Without a drop file,
+// follows the drop file is ignored. Without a drop file,
 // the one BBSDEV_DRP names, if any.
 #pragma once
 

@@ -28,7 +28,7 @@ namespace moxpeek {
 
 namespace {
 
-// The date of the original build, kept as the version's own.
+// The build date the usage text gives: the version 1.1 door's own, fixed.
 constexpr const char* BUILD_DATE = "Jul 08 1995";
 
 // The sysop's side of a run that cannot go on: one line in the system log

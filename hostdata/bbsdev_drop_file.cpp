@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hostdata/host_data.hpp"
+#include "hostdata/numbers.hpp"
 #include "platform/cp437.hpp"
 #include "platform/dos_names.hpp"
 
@@ -16,30 +17,14 @@ constexpr std::size_t VERSION_1_0_LINES = 19;
 constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
 constexpr int LAST_COLUMN = 79;
 
-bool all_digits(std::string_view text, std::size_t most = 9) {
-    return !text.empty() && text.size() <= most && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// Digits alone, as a number; nothing for anything else.
-std::optional<std::uint32_t> whole_number(std::string_view text) {
-    if (!all_digits(text)) {
-        return std::nullopt;
-    }
-    std::uint32_t n = 0;
-    for (char c : text) {
-        n = n * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    return n;
-}
-
 // "major.minor", each digits alone.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> version_of(std::string_view line) {
     const auto dot = line.find('.');
     if (dot == std::string_view::npos) {
         return std::nullopt;
     }
-    const auto major = whole_number(line.substr(0, dot));
-    const auto minor = whole_number(line.substr(dot + 1));
+    const auto major = digits_alone(line.substr(0, dot));
+    const auto minor = digits_alone(line.substr(dot + 1));
     if (!major || !minor) {
         return std::nullopt;
     }
@@ -83,9 +68,9 @@ std::optional<std::int64_t> utc_seconds(std::string_view t) {
     if (t.size() != 20 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' || t[19] != 'Z') {
         return std::nullopt;
     }
-    const auto year = whole_number(t.substr(0, 4)), month = whole_number(t.substr(5, 2)),
-               day = whole_number(t.substr(8, 2)), hour = whole_number(t.substr(11, 2)),
-               minute = whole_number(t.substr(14, 2)), second = whole_number(t.substr(17, 2));
+    const auto year = digits_alone(t.substr(0, 4)), month = digits_alone(t.substr(5, 2)),
+               day = digits_alone(t.substr(8, 2)), hour = digits_alone(t.substr(11, 2)),
+               minute = digits_alone(t.substr(14, 2)), second = digits_alone(t.substr(17, 2));
     if (!year || !month || !day || !hour || !minute || !second || *month < 1 || *month > 12 || *day < 1 || *day > 31 ||
         *hour > 23 || *minute > 59 || *second > 60) {
         return std::nullopt;
@@ -94,12 +79,12 @@ std::optional<std::int64_t> utc_seconds(std::string_view t) {
 }
 
 bool is_screen_size(std::string_view line) {
-    const auto n = whole_number(line);
+    const auto n = digits_alone(line);
     return n && *n >= 1 && *n <= 65535;
 }
 
 bool is_access_level(std::string_view line) {
-    return whole_number(line) || line == "sysop" || line == "cosysop";
+    return digits_alone(line) || line == "sysop" || line == "cosysop";
 }
 
 // The caller's line: standard input and output, their socket, or a kind
@@ -110,7 +95,7 @@ std::optional<CallerLine> line_of(std::string_view type, std::string_view parame
         return line;
     }
     if (type == "socket") {
-        const auto fd = whole_number(parameter);
+        const auto fd = digits_alone(parameter);
         if (!fd || *fd > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
             return std::nullopt;
         }
@@ -162,7 +147,7 @@ bool take_bbsdev_drop_file(std::string_view text, std::optional<std::int64_t> no
         return false;
     }
     if (!line || l[3].empty() || l[4].empty() || !is_screen_size(l[5]) || !is_screen_size(l[6]) || !yes_or_no(l[7]) ||
-        !yes_or_no(l[8]) || !is_access_level(l[16]) || !whole_number(l[17]) || !yes_or_no(l[18])) {
+        !yes_or_no(l[8]) || !is_access_level(l[16]) || !digits_alone(l[17]) || !yes_or_no(l[18])) {
         return false;
     }
 

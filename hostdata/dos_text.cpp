@@ -2,10 +2,6 @@
 
 namespace moxpeek {
 
-namespace {
-constexpr int CTRL_Z = 0x1a;
-}
-
 int DosTextReader::get() {
     for (;;) {
         if (ended_) {

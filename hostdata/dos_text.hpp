@@ -8,6 +8,9 @@
 
 namespace moxpeek {
 
+// The byte that ends a DOS text file.
+inline constexpr char CTRL_Z = 0x1a;
+
 class DosTextReader {
 public:
     explicit DosTextReader(std::unique_ptr<ReadFile> file) : file_(std::move(file)) {}

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "hostdata/dos_text.hpp"
 #include "platform/dos_names.hpp"
 
 namespace moxpeek {
@@ -9,8 +10,6 @@ namespace moxpeek {
 // ------------------------------------------------------------------ lines
 
 namespace {
-
-constexpr int CTRL_Z = 0x1a;
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';

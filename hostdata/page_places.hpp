@@ -36,16 +36,18 @@ enum Place : std::size_t {
     PLACE_COUNT
 };
 
+// How a place's value is written. Numbers are decimal, with no leading
+// zeros or blanks.
 enum class ValueKind {
     Text,           // every byte as it stands
     DateTime,       // "Sat Jul 08 14:03:09 1995" and a line feed
-    NameAndNumber,  // "%s #%u"
-    Number,         // "%u"
-    Rate,           // "%ubps"
-    Kilobytes,      // "%luK"
-    Minutes,        // seconds shown as "%.0f minutes" of their minutes
-    Forwarding,     // "%u@%u", or "<not forwarded>"
-    Character,      // "%c"
+    NameAndNumber,  // the name, " #" and the number: "Ada Lovelace #1"
+    Number,         // "212"
+    Rate,           // the number and "bps": "33600bps"
+    Kilobytes,      // the number and "K": "2048K"
+    Minutes,        // seconds as whole minutes, a half to the even one: "90 minutes"
+    Forwarding,     // user "@" system: "12@3", or "<not forwarded>"
+    Character,      // one byte, a zero byte too
 };
 
 struct PlaceInfo {

@@ -56,10 +56,9 @@ public:
     virtual void flush() = 0;
     // Waits for one byte from the caller; END_OF_INPUT once input has ended.
     virtual int receive() = 0;
-    // What receive() would return next, without taking it and without
-    // waiting: a byte, END_OF_INPUT, or NOTHING_WAITING.
-    virtual int peek() = 0;
-    // The same, waiting up to `ms` milliseconds for a byte to arrive.
+    // What receive() would return next, without taking it, waiting up to
+    // `ms` milliseconds (0: not at all) for a byte to arrive: a byte,
+    // END_OF_INPUT, or NOTHING_WAITING.
     virtual int peek_within(unsigned ms) = 0;
     // No write may go on past `deadline_ms` on the monotonic clock (the
     // caller's time): one that would ends the run as their time running

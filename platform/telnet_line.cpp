@@ -82,10 +82,6 @@ int TelnetConsole::fill(unsigned ms) {
     return lookahead_;
 }
 
-int TelnetConsole::peek() {
-    return fill(0);
-}
-
 int TelnetConsole::peek_within(unsigned ms) {
     return fill(ms);
 }

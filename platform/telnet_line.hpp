@@ -37,7 +37,6 @@ public:
     void flush() override { line_.flush(); }
     void limit_writes(std::uint64_t deadline_ms) override { line_.limit_writes(deadline_ms); }
     int receive() override;
-    int peek() override;
     // Waits for the line at most once, `ms` at most: protocol bytes that
     // come in the meantime neither restart the wait nor make it longer.
     int peek_within(unsigned ms) override;

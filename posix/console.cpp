@@ -183,10 +183,6 @@ void PosixConsole::linger() {
     }
 }
 
-int PosixConsole::peek() {
-    return peek_within(0);
-}
-
 int PosixConsole::peek_within(unsigned ms) {
     fetch(static_cast<int>(std::min(ms, 60u * 60u * 1000u)));
     if (has_input()) {

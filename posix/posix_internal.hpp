@@ -23,7 +23,6 @@ public:
     void send(std::string_view bytes) override;
     void flush() override;
     int receive() override;
-    int peek() override;
     int peek_within(unsigned ms) override;
     void limit_writes(std::uint64_t deadline_ms) override;
 

@@ -1,6 +1,7 @@
 #include "screen/prompt.hpp"
 
 #include "multitask/multitask.hpp"
+#include "platform/dos_names.hpp"
 #include "platform/platform.hpp"
 #include "screen/terminal.hpp"
 
@@ -11,8 +12,10 @@ namespace {
 constexpr int ENTER = 13;
 constexpr std::string_view SPINNER = "/-\\|";
 
+// A key folded to upper case as DOS folds names ("a" to "z" alone); the
+// waits' own values (END_OF_INPUT, TIME_UP) pass as they are.
 int upper_case(int key) {
-    return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
+    return key >= 0 ? static_cast<unsigned char>(fold_case(static_cast<char>(key))) : key;
 }
 
 }  // namespace

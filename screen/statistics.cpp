@@ -38,8 +38,8 @@ std::string minutes_text(float seconds) {
     // which never falls on a double's halfway point.
     volatile double quotient = static_cast<double>(seconds) / 60.0;
     char digits[400];
-    const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<double>(quotient),
-                                       std::chars_format::fixed, 0);
+    const auto written =
+        std::to_chars(digits, digits + sizeof digits, static_cast<double>(quotient), std::chars_format::fixed, 0);
     // To the nearest whole number, a half to the even neighbour, with the
     // value's sign ("-0" for -0.3 and a negative zero); past 18 significant
     // digits, zeros, as the DOS runtime's "%.0f" wrote them.

@@ -194,7 +194,7 @@ bool key_waiting() {
     if (time_is_up()) {
         return true;
     }
-    int next = platform().console->peek();
+    int next = platform().console->peek_within(0);
     if (next == NOTHING_WAITING) {
         return false;
     }

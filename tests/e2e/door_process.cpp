@@ -605,6 +605,11 @@ bool wrapped_by(const char* tool) {
     return wrapper && std::strstr(wrapper, tool) != nullptr;
 }
 
+bool same_modes(const struct termios& a, const struct termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
 struct termios cooked_modes() {
     std::string slave;
     int master = open_pty_master(slave);

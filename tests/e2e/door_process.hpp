@@ -158,4 +158,7 @@ bool wrapped_by(const char* tool);
 // The terminal modes a fresh pseudo-terminal starts with, for comparison.
 struct termios cooked_modes();
 
+// True when two terminals' modes are the same: flags and control characters.
+bool same_modes(const struct termios& a, const struct termios& b);
+
 }  // namespace moxpeek::e2e

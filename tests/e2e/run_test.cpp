@@ -19,11 +19,6 @@ const std::string USAGE =
     "Syntax as a logon event or chain is: \r\n"
     "    MOXPEEK %1 \r\n";
 
-bool same_modes(const struct termios& a, const struct termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag &&
-           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
 class RunTest : public ::testing::TestWithParam<Line> {};
 
 TEST_P(RunTest, WithoutArgumentPrintsUsage) {

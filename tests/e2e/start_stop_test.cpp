@@ -15,10 +15,6 @@
 namespace moxpeek::e2e {
 namespace {
 
-bool same_modes(const struct termios& a, const struct termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag;
-}
-
 // Polls the door's terminal until `wanted` says yes, for up to `limit`.
 template <typename Wanted>
 bool modes_become(const DoorProcess& door, Wanted wanted, std::chrono::milliseconds limit = 3s) {

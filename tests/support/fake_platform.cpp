@@ -27,16 +27,8 @@ void FakeConsole::type(std::string_view keys, std::uint64_t at_ms) {
     }
 }
 
-int FakeConsole::peek() {
-    log_.add("peek");
-    if (!keys_.empty()) {
-        return keys_.front().at_ms <= clock_.now_ms ? keys_.front().byte : NOTHING_WAITING;
-    }
-    return input_ends ? END_OF_INPUT : NOTHING_WAITING;
-}
-
 int FakeConsole::peek_within(unsigned ms) {
-    log_.add("peek " + std::to_string(ms));
+    log_.add(ms == 0 ? "peek" : "peek " + std::to_string(ms));  // "peek": a key test that does not wait
     if (keys_.empty() && input_ends) {
         return END_OF_INPUT;
     }
@@ -73,7 +65,6 @@ public:
     void send(std::string_view bytes) override { line_.send(bytes); }
     void flush() override { line_.flush(); }
     int receive() override { return line_.receive(); }
-    int peek() override { return line_.peek(); }
     int peek_within(unsigned ms) override { return line_.peek_within(ms); }
 
 private:

@@ -43,7 +43,6 @@ public:
     void send(std::string_view bytes) override;
     void flush() override { log_.add("flush"); }
     int receive() override;
-    int peek() override;
     int peek_within(unsigned ms) override;
 
     // A key that arrives when the fake clock reaches `at_ms`.

@@ -148,7 +148,7 @@ TEST_F(BbsDevTest, NamedByTheEnvironmentWhenThereIsNoArgument) {
     EXPECT_EQ(run({"moxpeek", "/bbs/node1/bbsdev.drp"}), 0);
     EXPECT_NE(values().find("Caf\x82 Mox"), std::string::npos);
 
-    // Unset: the usage text, as before.
+    // Unset: the usage text.
     console.clear();
     environment.variables.clear();
     EXPECT_EQ(run({"moxpeek"}), 1);

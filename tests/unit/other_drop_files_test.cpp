@@ -487,7 +487,7 @@ TEST_F(TelnetTest, InputDropsCommandsAndSubnegotiations) {
         "n";
     console.type(std::string(keys, sizeof keys - 1));
     console.input_ends = true;
-    EXPECT_EQ(telnet.peek(), 'y');
+    EXPECT_EQ(telnet.peek_within(0), 'y');
     EXPECT_EQ(telnet.receive(), 'y');
     EXPECT_EQ(telnet.receive(), 0xff);
     EXPECT_EQ(telnet.receive(), '\r');
@@ -499,7 +499,7 @@ TEST_F(TelnetTest, InputDropsCommandsAndSubnegotiations) {
 
 TEST_F(TelnetTest, ACommandAloneIsNotAKey) {
     console.type("\xff\xfd\x03");  // IAC DO SUPPRESS-GO-AHEAD
-    EXPECT_EQ(telnet.peek(), NOTHING_WAITING);
+    EXPECT_EQ(telnet.peek_within(0), NOTHING_WAITING);
     console.type("k", 50);
     EXPECT_EQ(telnet.peek_within(100), 'k');
 }

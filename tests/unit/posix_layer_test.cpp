@@ -120,23 +120,23 @@ TEST_F(PosixConsoleTest, AGoneReaderEndsTheRun) {
 
 TEST_F(PosixConsoleTest, KeysReadInBlocksAndPeekTakesNothing) {
     posix::PosixConsole console(in_[0], out_[1]);
-    EXPECT_EQ(console.peek(), NOTHING_WAITING);
+    EXPECT_EQ(console.peek_within(0), NOTHING_WAITING);
     const std::string flood(10000, 'f');
     ASSERT_EQ(write(in_[1], "yz", 2), 2);
-    EXPECT_EQ(console.peek(), 'y');
-    EXPECT_EQ(console.peek(), 'y');
+    EXPECT_EQ(console.peek_within(0), 'y');
+    EXPECT_EQ(console.peek_within(0), 'y');
     EXPECT_EQ(console.receive(), 'y');
     EXPECT_EQ(drain(in_[0]), "") << "the block read took both keys";
     EXPECT_EQ(console.receive(), 'z');
     ASSERT_EQ(write(in_[1], flood.data(), flood.size()), static_cast<ssize_t>(flood.size()));
     std::string got;
-    while (console.peek() == 'f') {
+    while (console.peek_within(0) == 'f') {
         got += static_cast<char>(console.receive());
     }
     EXPECT_EQ(got, flood) << "every byte of several blocks, in order";
     close(in_[1]);
     in_[1] = -1;
-    EXPECT_EQ(console.peek(), END_OF_INPUT);
+    EXPECT_EQ(console.peek_within(0), END_OF_INPUT);
     EXPECT_EQ(console.receive(), END_OF_INPUT);
 }
 

@@ -8,19 +8,10 @@
 #include "driver/run.hpp"
 #include "multitask/multitask.hpp"
 #include "support/fake_platform_test.hpp"
+#include "support/key_wait.hpp"
 
 namespace moxpeek::testing {
 namespace {
-
-// One pass over "PRESS A KEY" as it leaves the door.
-std::string pass_bytes() {
-    std::string pass = "\x1b[1;34;40mPRESS A KEY\x1b[11D\x1b[1;36;40m";
-    for (char letter : std::string("PRESS A KEY")) {
-        pass += "/\x1b[1D-\x1b[1D\\\x1b[1D|\x1b[1D";
-        pass += letter;
-    }
-    return pass + "\x1b[11D";
-}
 
 constexpr std::uint64_t PASS_MS = 66 * 18;
 
@@ -52,7 +43,7 @@ TEST_F(PromptTest, AnswersAndIgnoredKeys) {
         EXPECT_EQ(ask_yes_no(), c.yes);
         EXPECT_EQ(keys.output, "") << "nothing echoed";
         std::size_t left = 0;
-        while (keys.peek() != NOTHING_WAITING) {
+        while (keys.peek_within(0) != NOTHING_WAITING) {
             keys.receive();
             ++left;
         }
@@ -77,7 +68,7 @@ TEST_F(PromptTest, ReleasesBeforeEveryKeyRead) {
 TEST_F(PromptTest, OnePassOfTheSweep) {
     console.type("k", 1);  // arrives during the pass
     wait_for_key();
-    EXPECT_EQ(console.output, pass_bytes() + "\x1b[0;0;40m");
+    EXPECT_EQ(console.output, sweep_pass() + "\x1b[0;0;40m");
     EXPECT_EQ(clock.sleeps, std::vector<unsigned>(66, 18));
 
     // Each bar with its step back, each letter, and the bytes before the
@@ -109,7 +100,7 @@ TEST_F(PromptTest, KeyIsTakenOnlyBetweenPasses) {
         wait_for_key();
         std::string expected;
         for (std::size_t i = 0; i < c.passes; ++i) {
-            expected += pass_bytes();
+            expected += sweep_pass();
         }
         EXPECT_EQ(console.output, expected + "\x1b[0;0;40m");
         EXPECT_EQ(std::count(log.events.begin(), log.events.end(), "peek"), static_cast<long>(c.passes + 1));
@@ -143,7 +134,7 @@ TEST_F(PromptTest, SweepOrderOfReleasesWritesAndPauses) {
 TEST_F(PromptTest, CtrlCInTheKeyWaitIsTheBreak) {
     console.type("\x03", 10);
     EXPECT_EQ(run_end_of([] { wait_for_key(); }), EXIT_BREAK) << "the wait ended normally";
-    EXPECT_EQ(console.output, pass_bytes()) << "no colour reset after the break";
+    EXPECT_EQ(console.output, sweep_pass()) << "no colour reset after the break";
 }
 
 TEST_F(PromptTest, EndOfInputEndsTheKeyWait) {

@@ -12,31 +12,17 @@
 #include "hostdata/host_data.hpp"
 #include "hostdata/user_record.hpp"
 #include "support/fake_platform_test.hpp"
+#include "support/user_records.hpp"
 
 namespace moxpeek::testing {
 namespace {
 
-void put16(std::size_t offset, std::uint16_t v) {
-    host.user_record[offset] = v & 0xff;
-    host.user_record[offset + 1] = static_cast<std::uint8_t>(v >> 8);
+// The run's user record, from the suites' record builder.
+void load(const UserRecord& record) {
+    std::memcpy(host.user_record, record.bytes.data(), USER_RECORD_SIZE);
 }
 
-void put32(std::size_t offset, std::uint32_t v) {
-    put16(offset, v & 0xffff);
-    put16(offset + 2, static_cast<std::uint16_t>(v >> 16));
-}
-
-void put_text(std::size_t offset, const char* t) {
-    std::memcpy(host.user_record + offset, t, std::strlen(t));
-}
-
-void put_float(std::size_t offset, float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    put32(offset, bits);
-}
-
-TEST(MinutesText, RoundsHalvesToEvenAndKeepsTheOldRuntimeDigits) {
+TEST(MinutesText, RoundsHalvesToEvenAndZeroesDigitsPastTheEighteenth) {
     const struct {
         float seconds;
         const char* text;
@@ -102,27 +88,28 @@ class StatisticsTest : public FakePlatformTest {};
 TEST_F(StatisticsTest, WholePageForAFullRecord) {
     std::strcpy(host.system_name, "Moxie BBS");
     host.user_number = 12;
-    put_text(0, "Ada Lovelace");
-    put_text(116, "London, UK");
-    put_text(174, "Analytical");
-    host.user_record[496] = 'A';
-    host.user_record[575] = 30;
-    host.user_record[584] = 7;
-    host.user_record[585] = 200;
-    host.user_record[628] = 3;
-    put16(688, 5);
-    put16(690, 2);
-    put16(694, 212);
-    put16(696, 10);
-    put16(698, 20);
-    put16(714, 48);
-    put16(716, 65535);
-    put16(718, 33600);
-    put16(720, 17);
-    put16(722, 30);
-    put32(788, 4000000000u);
-    put32(792, 2048);
-    put_float(876, 5400.0f);
+    load(UserRecord{}
+             .text(0, "Ada Lovelace")
+             .text(116, "London, UK")
+             .text(174, "Analytical")
+             .u8(496, 'A')
+             .u8(575, 30)
+             .u8(584, 7)
+             .u8(585, 200)
+             .u8(628, 3)
+             .u16(688, 5)
+             .u16(690, 2)
+             .u16(694, 212)
+             .u16(696, 10)
+             .u16(698, 20)
+             .u16(714, 48)
+             .u16(716, 65535)
+             .u16(718, 33600)
+             .u16(720, 17)
+             .u16(722, 30)
+             .u32(788, 4000000000u)
+             .u32(792, 2048)
+             .f32(876, 5400.0f));
 
     decode_user_record();
     show_statistics();
@@ -193,11 +180,12 @@ TEST_F(StatisticsTest, ForwardingTotalsAndUserNumber) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         console.output.clear();
-        put16(688, c.forward_user);
-        put16(690, c.forward_system);
-        put16(696, c.c696);
-        put16(722, c.c722);
-        put16(698, c.c698);
+        load(UserRecord{}
+                 .u16(688, c.forward_user)
+                 .u16(690, c.forward_system)
+                 .u16(696, c.c696)
+                 .u16(722, c.c722)
+                 .u16(698, c.c698));
         host.user_number = c.user_number;
         decode_user_record();
         show_statistics();
@@ -207,8 +195,7 @@ TEST_F(StatisticsTest, ForwardingTotalsAndUserNumber) {
 
 TEST_F(StatisticsTest, TextsAreWrittenAsTheyStand) {
     std::strcpy(host.system_name, "100% %s%n BBS");
-    put_text(0, "%d%%\nTwo");
-    std::memset(host.user_record + 174, 'z', 1024 - 174);  // no NUL up to the record's end
+    load(UserRecord{}.text(0, "%d%%\nTwo").text(174, std::string(1024 - 174, 'z')));  // no NUL up to the record's end
     decode_user_record();
     show_statistics();
     EXPECT_NE(console.output.find("\x1b[5;23H100% %s%n BBS\x1b[6;16H"), std::string::npos);

@@ -145,7 +145,7 @@ TEST_F(SysopTest, HelpAndVersionAnswerAsCommandLinePrograms) {
     EXPECT_FALSE(holds(answer->text, "\r")) << "plain text, not the caller's";
     const char* version[] = {"moxpeek", "--version"};
     EXPECT_EQ(answer_sysop(read_command_line(2, version))->text.substr(0, 13), "moxPeek v1.1\n");
-    // Any other argument is a drop file's path, as it always was.
+    // Any other argument is a drop file's path.
     const char* other[] = {"moxpeek", "--helpful"};
     EXPECT_FALSE(answer_sysop(read_command_line(2, other)));
     EXPECT_EQ(*read_command_line(2, other).drop_file, "--helpful");
@@ -178,7 +178,7 @@ TEST_F(SysopTest, EveryRunThatCannotGoOnIsLogged) {
         EXPECT_TRUE(holds(syslog.lines[0], c.line)) << syslog.lines[0];
         EXPECT_TRUE(holds(syslog.lines[0], "(the door ran in /bbs/doors/moxpeek)")) << syslog.lines[0];
     }
-    // The screen file, after the screen was cleared; the caller's bytes as before.
+    // The screen file, after the screen was cleared: the caller's bytes are the door's error form.
     syslog.lines.clear();
     console.clear();
     console.type("y");
