@@ -5,6 +5,8 @@
 
 namespace moxpeek {
 
+// Program-wide by the door's design: set once by detect_multitaskers, read
+// by every release; begin_run clears it.
 std::uint16_t multitasker_flags = 0;
 
 namespace {

@@ -77,6 +77,9 @@ constexpr int FATAL_SIGNALS[] = {
     SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,
 };
 
+// The state below is program-wide because the signal handlers read it:
+// a handler has no other way to reach it. It is the process's, not a
+// run's, and lives from install_signal_handling to its restore.
 volatile sig_atomic_t stop_signal = 0;
 volatile sig_atomic_t in_write_window = 0;
 

@@ -13,6 +13,8 @@ namespace moxpeek {
 
 namespace {
 
+// The channel's state, program-wide as the channel is one for the run:
+// begin_run (reset_terminal_channel) puts it back as a run starts it.
 int frame_depth = 0;
 Charset caller_charset = Charset::Cp437;
 std::optional<std::uint64_t> time_limit_ms;  // on the monotonic clock
