@@ -1,8 +1,6 @@
 #include "screen/statistics.hpp"
 
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -26,28 +24,105 @@ const char* name_of(const char* const (&names)[N], int index) {
     return index >= 0 && static_cast<std::size_t>(index) < N ? names[index] : "???";
 }
 
+// The decimal digits of mantissa * 2^exponent, exactly: the mantissa's
+// digits doubled `exponent` times.
+std::string shifted_digits(std::uint64_t mantissa, int exponent) {
+    if (exponent == 0 || (exponent < 64 && (mantissa >> (64 - exponent)) == 0)) {
+        return std::to_string(mantissa << exponent);
+    }
+    std::string digits = std::to_string(mantissa);
+    for (int i = 0; i < exponent; ++i) {
+        int carry = 0;
+        for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+            int d = (*it - '0') * 2 + carry;
+            *it = static_cast<char>('0' + d % 10);
+            carry = d / 10;
+        }
+        if (carry) {
+            digits.insert(digits.begin(), static_cast<char>('0' + carry));
+        }
+    }
+    return digits;
+}
+
+int bit_length(std::uint64_t n) {
+    int length = 0;
+    while (n != 0) {
+        ++length;
+        n >>= 1;
+    }
+    return length;
+}
+
+// `value` >> `shift`, rounded to nearest with a tie going to the even
+// neighbour; `sticky` says that bits below `value` were not all zero.
+std::uint64_t shift_rounding_half_even(std::uint64_t value, int shift, bool sticky) {
+    if (shift <= 0) {
+        return value;
+    }
+    if (shift > 64) {
+        return 0;
+    }
+    const std::uint64_t kept = shift == 64 ? 0 : value >> shift;
+    const std::uint64_t dropped = shift == 64 ? value : value & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    const bool up = dropped > half || (dropped == half && (sticky || (kept & 1) != 0));
+    return kept + (up ? 1 : 0);
+}
+
+// The whole number that "%.0f" writes for the double nearest to
+// |float bits| / 60, as decimal digits. Done on integers alone, so that
+// neither the compiler's nor the processor's way with floating point
+// (x87 extended precision, fused operations, flush-to-zero) can move a
+// result: the double quotient and both of its roundings are worked out
+// bit by bit. std::to_chars on a double quotient is as exact on every
+// build here and far shorter, but its tables add 600 KiB to every run.
+std::string rounded_minutes_digits(std::uint32_t bits) {
+    const int biased = static_cast<int>((bits >> 23) & 0xff);
+    std::uint64_t mantissa = bits & 0x7fffff;
+    int exponent = -149;  // value = mantissa * 2^exponent
+    if (biased != 0) {
+        mantissa |= 0x800000;
+        exponent = biased - 150;
+    }
+    if (mantissa == 0) {
+        return "0";
+    }
+    // x / 60 = (x / 4) / 15. Scale the mantissa to 60 bits, so that its
+    // quotient by 15 carries the double's 53 bits, a guard bit and more.
+    const int scale = 60 - bit_length(mantissa);
+    const std::uint64_t scaled = mantissa << scale;
+    std::uint64_t quotient = scaled / 15;
+    const bool inexact = scaled % 15 != 0;
+    exponent -= 2 + scale;  // x / 60 = (quotient + inexact part) * 2^exponent
+
+    // The quotient as a double: 53 significant bits, a tie to even.
+    const int excess = bit_length(quotient) - 53;
+    std::uint64_t significand = shift_rounding_half_even(quotient, excess, inexact);
+    exponent += excess;
+
+    // That double to a whole number, a half to the even neighbour.
+    if (exponent >= 0) {
+        return shifted_digits(significand, exponent);
+    }
+    return std::to_string(shift_rounding_half_even(significand, -exponent, false));
+}
+
 }  // namespace
 
 std::string minutes_text(float seconds) {
-    if (!std::isfinite(seconds)) {
-        return "unknown minutes";
+    std::uint32_t bits;
+    std::memcpy(&bits, &seconds, sizeof bits);
+    if (((bits >> 23) & 0xff) == 0xff) {
+        return "unknown minutes";  // an infinity or not a number
     }
-    // The double nearest to seconds / 60, which "%.0f" was handed. The store
-    // rounds an x87 build's extended quotient to double; that second rounding
-    // is exact, since a float over 60 has a binary expansion of period 4,
-    // which never falls on a double's halfway point.
-    volatile double quotient = static_cast<double>(seconds) / 60.0;
-    char digits[400];
-    const auto written =
-        std::to_chars(digits, digits + sizeof digits, static_cast<double>(quotient), std::chars_format::fixed, 0);
-    // To the nearest whole number, a half to the even neighbour, with the
-    // value's sign ("-0" for -0.3 and a negative zero); past 18 significant
-    // digits, zeros, as the DOS runtime's "%.0f" wrote them.
-    std::string text(digits, written.ptr);
-    for (std::size_t i = (text[0] == '-') + SIGNIFICANT_DIGITS; i < text.size(); ++i) {
+    // As the C library's "%.0f" writes it: to the nearest whole number, and
+    // with the sign of the value, so -0.3 and a negative zero show "-0".
+    std::string text = rounded_minutes_digits(bits);
+    for (std::size_t i = SIGNIFICANT_DIGITS; i < text.size(); ++i) {
         text[i] = '0';
     }
-    return text + " minutes";
+    return ((bits >> 31) != 0 ? "-" : "") + text + " minutes";
 }
 
 std::string date_time_text(const LocalTime& t) {
