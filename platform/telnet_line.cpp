@@ -16,16 +16,21 @@ void TelnetConsole::send(std::string_view bytes) {
         line_.send(bytes);
         return;
     }
+    // Runs of plain bytes are copied whole; only an IAC or a CR adds a byte.
     encoded_.clear();
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        encoded_ += c;
-        if (c == '\xff') {
-            encoded_ += c;
-        } else if (c == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) {
+    encoded_.reserve(bytes.size() * 2);
+    std::size_t from = 0;
+    for (std::size_t at = bytes.find_first_of("\r\xff"); at != std::string_view::npos;
+         at = bytes.find_first_of("\r\xff", at + 1)) {
+        encoded_.append(bytes.substr(from, at + 1 - from));
+        if (bytes[at] == '\xff') {
+            encoded_ += '\xff';
+        } else if (at + 1 == bytes.size() || bytes[at + 1] != '\n') {
             encoded_ += '\0';
         }
+        from = at + 1;
     }
+    encoded_.append(bytes.substr(from));
     line_.send(encoded_);
 }
 
