@@ -1,5 +1,7 @@
 #include "platform/cp437.hpp"
 
+#include <array>
+
 namespace moxpeek {
 
 namespace {
@@ -86,11 +88,34 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 std::string cp437_to_utf8(std::string_view bytes) {
+    // The upper half's UTF-8, worked out once: two or three bytes each.
+    struct Encoded {
+        char bytes[3];
+        unsigned char length;
+    };
+    static const auto upper_half = [] {
+        std::array<Encoded, 128> table{};
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            std::string one;
+            append_utf8(one, UPPER_HALF[i]);
+            one.copy(table[i].bytes, one.size());
+            table[i].length = static_cast<unsigned char>(one.size());
+        }
+        return table;
+    }();
     std::string out;
-    out.reserve(bytes.size() * 3);
-    for (char b : bytes) {
-        append_utf8(out, cp437_character(static_cast<unsigned char>(b)));
+    out.reserve(bytes.size() + bytes.size() / 2);
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte >= 0x80) {
+            out.append(bytes.substr(from, at - from));  // the ASCII before it, as it is
+            const Encoded& e = upper_half[byte - 0x80];
+            out.append(e.bytes, e.length);
+            from = at + 1;
+        }
     }
+    out.append(bytes.substr(from));
     return out;
 }
 

@@ -10,8 +10,11 @@ arch=${1:-$(dpkg --print-architecture)}
 . scripts/packages.sh
 need_packages cmake make g++ libgtest-dev dpkg-dev lintian ansilove file man-db
 
+# The package's maintainer is whoever builds it, named as Debian's own tools
+# take it (DEBFULLNAME and DEBEMAIL), or the building account.
+maintainer="${DEBFULLNAME:-moxPeek package builder} <${DEBEMAIL:-$(id -un)@$(hostname -f 2>/dev/null || hostname)}>"
 options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DMOXPEEK_TESTS=ON -DMOXPEEK_SANITIZE=OFF
-         -DMOXPEEK_FUZZ=OFF -DMOXPEEK_BENCH=OFF)
+         -DMOXPEEK_FUZZ=OFF -DMOXPEEK_BENCH=OFF "-DMOXPEEK_MAINTAINER=$maintainer")
 wrapper=
 if [ "$arch" = "$(dpkg --print-architecture)" ]; then
   dir=build-package
