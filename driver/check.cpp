@@ -100,22 +100,6 @@ std::string shown(const std::string& value, bool utf8_value) {
     return utf8_value ? utf8_to_cp437(visible) : visible;
 }
 
-const char* format_name(DropFormat format) {
-    switch (format) {
-    case DropFormat::Own:
-        return "the door's own drop file";
-    case DropFormat::DoorSys:
-        return "DOOR.SYS";
-    case DropFormat::Door32Sys:
-        return "DOOR32.SYS";
-    case DropFormat::DorInfo:
-        return "DORINFOn.DEF";
-    case DropFormat::BbsDev:
-        return "BBSDEV.DRP";
-    }
-    return "?";
-}
-
 std::string why_format(DropFormat by_name, DropFormat taken) {
     switch (taken) {
     case DropFormat::DoorSys:

@@ -153,6 +153,22 @@ void DropLines::insert_missing(int n) {
 
 // ------------------------------------------------------------ recognition
 
+const char* format_name(DropFormat format) {
+    switch (format) {
+    case DropFormat::Own:
+        return "the door's own drop file";
+    case DropFormat::DoorSys:
+        return "DOOR.SYS";
+    case DropFormat::Door32Sys:
+        return "DOOR32.SYS";
+    case DropFormat::DorInfo:
+        return "DORINFOn.DEF";
+    case DropFormat::BbsDev:
+        return "BBSDEV.DRP";
+    }
+    return "?";
+}
+
 DropFormat format_by_name(const std::string& path) {
     const auto slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

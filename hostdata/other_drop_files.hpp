@@ -47,6 +47,9 @@ private:
     std::vector<std::string> lines_;
 };
 
+// The format's name, for the sysop: "DOOR.SYS", "the door's own drop file".
+const char* format_name(DropFormat format);
+
 // The format a file's name says it may be in (case ignored): DOOR.SYS,
 // DOOR32.SYS, DORINFO with one digit or letter and .DEF; Own for any other.
 DropFormat format_by_name(const std::string& path);

@@ -600,6 +600,17 @@ void DoorProcess::type_on_standard_input(std::string_view keys) {
     }
 }
 
+std::string why_no_trace(const char* what_else) {
+    if (system("command -v strace >/dev/null 2>&1") != 0) {
+        return "strace is not installed";
+    }
+    return wrapped_by("valgrind") ? std::string("valgrind ") + what_else : std::string();
+}
+
+std::vector<std::string> tracer(const std::string& calls, const std::string& file) {
+    return {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-qq", "-e", "trace=" + calls, "-o", file};
+}
+
 bool wrapped_by(const char* tool) {
     const char* wrapper = getenv("MOXPEEK_TEST_WRAPPER");
     return wrapper && std::strstr(wrapper, tool) != nullptr;

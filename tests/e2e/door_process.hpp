@@ -155,6 +155,15 @@ private:
 // of MOXPEEK_TEST_WRAPPER's command names it).
 bool wrapped_by(const char* tool);
 
+// Why a door cannot be traced here ("strace is not installed", or a
+// wrapper that would be traced too: `what_else` says what of it counts);
+// empty when it can.
+std::string why_no_trace(const char* what_else);
+// The wrapper that traces a door's `calls` (strace's -e trace= list) into
+// `file`, its children too. LeakSanitizer cannot work under a tracer, so a
+// sanitizer build's leak check is left to the other tests.
+std::vector<std::string> tracer(const std::string& calls, const std::string& file);
+
 // The terminal modes a fresh pseudo-terminal starts with, for comparison.
 struct termios cooked_modes();
 

@@ -273,13 +273,10 @@ TEST(DamagedInput, ScreenFilesEmptyAndVeryLarge) {
 // The file-system calls of one door session under strace, one per line.
 std::vector<std::string> traced_file_calls(const PageInstall& install, bool answer_yes) {
     const std::string trace = install.dir.path() + "/calls.trace";
-    // LeakSanitizer cannot work under a tracer, so a sanitizer build's
-    // leak check is left to the other tests.
     DoorProcess door(Line::Terminal, {install.drop_file}, install.dir.path(),
-                     {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-qq", "-e",
-                      "trace=open,openat,openat2,creat,truncate,ftruncate,rename,renameat,renameat2,unlink,unlinkat,"
-                      "mkdir,mkdirat,link,linkat,symlink,symlinkat",
-                      "-o", trace});
+                     tracer("open,openat,openat2,creat,truncate,ftruncate,rename,renameat,renameat2,unlink,unlinkat,"
+                            "mkdir,mkdirat,link,linkat,symlink,symlinkat",
+                            trace));
     EXPECT_TRUE(arrived(door, PROMPT, 10s));
     if (answer_yes) {
         door.type("y");
@@ -308,11 +305,8 @@ int opens_of(const std::vector<std::string>& calls, const std::string& name) {
 }
 
 TEST(NothingWritten, NoFileIsOpenedForWriting) {
-    if (system("command -v strace >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "strace is not installed";
-    }
-    if (wrapped_by("valgrind")) {
-        GTEST_SKIP() << "valgrind writes files of its own, which the trace would count";
+    if (const std::string why = why_no_trace("writes files of its own, which the trace would count"); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     PageInstall install;
     const auto calls = traced_file_calls(install, true);
@@ -329,11 +323,8 @@ TEST(NothingWritten, NoFileIsOpenedForWriting) {
 }
 
 TEST(NothingWritten, ADeclinedRunReadsOnlyTheDropFile) {
-    if (system("command -v strace >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "strace is not installed";
-    }
-    if (wrapped_by("valgrind")) {
-        GTEST_SKIP() << "valgrind writes files of its own, which the trace would count";
+    if (const std::string why = why_no_trace("writes files of its own, which the trace would count"); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     PageInstall install;
     const auto calls = traced_file_calls(install, false);

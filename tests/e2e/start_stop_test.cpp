@@ -155,17 +155,13 @@ TEST(IgnoredSignals, StayIgnored) {
 // (ENiGMA does): nothing to wait for, so the door does not pause before it
 // exits. Its pauses are the only sleeps a run at the question makes.
 TEST(HangUpSignal, TheDoorExitsWithoutLingering) {
-    if (system("command -v strace >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "strace is not installed";
-    }
-    if (wrapped_by("valgrind")) {
-        GTEST_SKIP() << "valgrind's own sleeps would be counted";
+    if (const std::string why = why_no_trace("sleeps of its own, which the trace would count"); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     PageInstall install;
     const std::string trace = install.dir.path() + "/sleeps.trace";
     DoorProcess door(Line::Terminal, {install.drop_file}, install.dir.path(),
-                     {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-qq", "-e",
-                      "trace=nanosleep,clock_nanosleep", "-o", trace});
+                     tracer("nanosleep,clock_nanosleep", trace));
     ASSERT_TRUE(arrived(door, PROMPT, 10s));
     // The door is the tracer's child (env has become strace).
     std::ifstream children("/proc/" + std::to_string(door.pid()) + "/task/" + std::to_string(door.pid()) + "/children");

@@ -13,22 +13,6 @@
 namespace moxpeek::testing {
 namespace {
 
-const char* format_name(DropFormat f) {
-    switch (f) {
-    case DropFormat::Own:
-        return "own";
-    case DropFormat::DoorSys:
-        return "DOOR.SYS";
-    case DropFormat::Door32Sys:
-        return "DOOR32.SYS";
-    case DropFormat::DorInfo:
-        return "DORINFO";
-    case DropFormat::BbsDev:
-        return "BBSDEV.DRP";
-    }
-    return "?";
-}
-
 DropLines lines_of(const std::string& text) {
     FakeFileSystem files;
     files.files["f"] = text;
