@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds a release door and the benchmark, and prints the table of figures.
-#   scripts/bench.sh          the full run (about two minutes)
+#   scripts/bench.sh          the full run (about eight minutes)
 #   scripts/bench.sh --short  a brief run that shows the benchmark works
 set -euo pipefail
 cd "$(dirname "$0")/.."
