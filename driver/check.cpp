@@ -29,7 +29,7 @@ const char* const HELP =
     "\n"
     "A bulletin-board door that shows the caller their own statistics. The host\n"
     "starts it with the path of its drop file (DOOR.SYS, DOOR32.SYS, DORINFOn.DEF,\n"
-    "BBSDEV.DRP or the door's own MOXPEEK %1 file), in the directory that holds\n"
+    "BBSDEV.DRP or the door's own drop file), in the directory that holds\n"
     "MOXPEEK.ANS, with the caller on standard input and output or on the line the\n"
     "drop file names. Without DROPFILE it reads the file BBSDEV_DRP names.\n"
     "\n"
