@@ -10,11 +10,16 @@ arch=${1:-$(dpkg --print-architecture)}
 . scripts/packages.sh
 need_packages cmake make g++ libgtest-dev dpkg-dev lintian ansilove file man-db
 
-# The package's maintainer is whoever builds it, named as Debian's own tools
-# take it (DEBFULLNAME and DEBEMAIL), or the building account.
-maintainer="${DEBFULLNAME:-moxPeek package builder} <${DEBEMAIL:-$(id -un)@$(hostname -f 2>/dev/null || hostname)}>"
+# The package's maintainer: whoever packages it, named as Debian's own
+# tools take it (DEBFULLNAME and DEBEMAIL); without them, the project's
+# contact (CMakeLists.txt).
 options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DMOXPEEK_TESTS=ON -DMOXPEEK_SANITIZE=OFF
-         -DMOXPEEK_FUZZ=OFF -DMOXPEEK_BENCH=OFF "-DMOXPEEK_MAINTAINER=$maintainer")
+         -DMOXPEEK_FUZZ=OFF -DMOXPEEK_BENCH=OFF)
+if [ -n "${DEBEMAIL:-}" ]; then
+  options+=("-DMOXPEEK_MAINTAINER=${DEBFULLNAME:-moxPeek packager} <$DEBEMAIL>")
+else
+  options+=(-UMOXPEEK_MAINTAINER)  # not a packager's name left over from an earlier build
+fi
 wrapper=
 if [ "$arch" = "$(dpkg --print-architecture)" ]; then
   dir=build-package
