@@ -66,22 +66,23 @@ public:
         if (type == LineType::Standard || type == LineType::Unusable) {
             return "no line the host can hand over";
         }
-        const bool socket = type != LineType::Serial;
-        struct stat st;
         if (handle < 0 || is_signal_descriptor(handle)) {
             return "no descriptor the host can have handed over";
         }
+        const std::string descriptor = "descriptor " + std::to_string(handle);
+        const bool socket = type != LineType::Serial;
+        struct stat st;
         if (fstat(handle, &st) != 0) {
-            return std::string("descriptor ") + std::to_string(handle) + ": " + std::strerror(errno);
+            return descriptor + ": " + std::strerror(errno);
         }
         if (socket && !S_ISSOCK(st.st_mode)) {
-            return "descriptor " + std::to_string(handle) + " is not a socket";
+            return descriptor + " is not a socket";
         }
         if (socket && !is_connected_stream(handle)) {
-            return "descriptor " + std::to_string(handle) + " is not a connected stream socket";
+            return descriptor + " is not a connected stream socket";
         }
         if (!socket && isatty(handle) != 1) {
-            return "descriptor " + std::to_string(handle) + " is not a terminal";
+            return descriptor + " is not a terminal";
         }
         return "";
     }

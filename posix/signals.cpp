@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/platform.hpp"
+#include "posix/posix_internal.hpp"
 
 namespace moxpeek::posix {
 
@@ -368,12 +369,6 @@ int deadline_signal() {
     return SIGRTMIN;
 }
 
-std::uint64_t monotonic_now_ms() {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec / 1000000);
-}
-
 void set_timer(std::uint64_t at_ms) {
     struct itimerspec when = {};
     when.it_value.tv_sec = static_cast<time_t>(at_ms / 1000);
@@ -407,7 +402,7 @@ void set_write_deadline(std::uint64_t deadline_ms) {
 
 WriteWindow::WriteWindow(Moment moment) {
     if (deadline_timer_made && write_deadline_ms) {
-        const std::uint64_t now = monotonic_now_ms();
+        const std::uint64_t now = PosixClock().monotonic_ms();
         set_timer(std::max(*write_deadline_ms, now + WRITE_GRACE_MS * (now >= *write_deadline_ms)));
     }
     in_write_window = 1;
