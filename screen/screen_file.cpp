@@ -17,16 +17,17 @@ ScreenFile show_screen_file(const std::string& name) {
     if (!file) {
         return ScreenFile::Unreadable;
     }
-    std::unique_ptr<char[]> piece(new (std::nothrow) char[SCREEN_PIECE]);
+    // As much as the file system says the file holds when it is opened, or
+    // less if it shrank since: a file that grows meanwhile (a log, say) is
+    // not followed for ever. A small file takes a piece of its own size.
+    std::uint64_t left = file->size();
+    const auto piece_size = static_cast<std::size_t>(std::min<std::uint64_t>(left, SCREEN_PIECE));
+    std::unique_ptr<char[]> piece(new (std::nothrow) char[std::max<std::size_t>(piece_size, 1)]);
     if (!piece) {
         return ScreenFile::NoMemory;
     }
-    // As much as the file system says the file holds when it is opened, or
-    // less if it shrank since: a file that grows meanwhile (a log, say) is
-    // not followed for ever.
-    std::uint64_t left = file->size();
     while (left > 0) {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, SCREEN_PIECE));
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece_size));
         const std::size_t got = file->read(piece.get(), want);
         if (got == 0) {
             break;
