@@ -71,11 +71,7 @@ bool terminal_is_utf8() {
     }
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         if (auto value = environment->get(name); value && !value->empty()) {
-            std::string upper;
-            for (char c : *value) {
-                upper += fold_case(c);
-            }
-            return upper.find("UTF-8") != std::string::npos || upper.find("UTF8") != std::string::npos;
+            return contains_ignoring_case(*value, "UTF-8") || contains_ignoring_case(*value, "UTF8");
         }
     }
     return false;
@@ -250,10 +246,8 @@ SysopAnswer check_installation(const CommandLine& command_line) {
     report.item("Drop file:", path);
     const Gate gate = check_drop_file(path);
     if (gate == Gate::Unreadable) {
-        const std::string reason = platform().files->failure_reason(path);
         return report.ends(EXIT_NO_DATA,
-                           "A run would fail: unable to read data from " + path + ": " +
-                               (reason.empty() ? "not a valid file of the format its name says" : reason) + ".");
+                           "A run would fail: unable to read data from " + path + ": " + why_unreadable(path) + ".");
     }
     report.item("Format:",
                 std::string(format_name(host.format)) + ": " + why_format(format_by_name(path), host.format));

@@ -3,9 +3,7 @@
 #include <exception>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "driver/caller_line.hpp"
 #include "driver/command_line.hpp"
@@ -13,7 +11,6 @@
 #include "hostdata/host_data.hpp"
 #include "hostdata/user_record.hpp"
 #include "multitask/multitask.hpp"
-#include "platform/dos_names.hpp"
 #include "platform/platform.hpp"
 #include "screen/prompt.hpp"
 #include "screen/screen_file.hpp"
@@ -73,11 +70,8 @@ int run_sequence(const CommandLine& command_line, std::unique_ptr<Console>& line
         break;
     case Gate::Closed:
         return EXIT_USAGE_OR_GATE;
-    case Gate::Unreadable: {
-        const std::string reason = platform().files->failure_reason(drop_file);
-        return cannot_go_on("unable to read data from " + drop_file,
-                            reason.empty() ? "not a valid file of the format its name says" : reason);
-    }
+    case Gate::Unreadable:
+        return cannot_go_on("unable to read data from " + drop_file, why_unreadable(drop_file));
     }
     std::string refused;
     line = open_caller_line(choose_caller_line(), refused);

@@ -121,6 +121,11 @@ bool read_drop_file(const std::string& path) {
     return true;
 }
 
+std::string why_unreadable(const std::string& path) {
+    const std::string reason = platform().files->failure_reason(path);
+    return reason.empty() ? "not a valid file of the format its name says" : reason;
+}
+
 CallerData read_caller_data(const std::string& path) {
     if (!read_drop_file(path)) {
         return CallerData::NoDropFile;

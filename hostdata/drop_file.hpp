@@ -19,6 +19,10 @@ enum class Gate {
 // the driver reports.
 Gate check_drop_file(const std::string& path);
 
+// Why the gate found `path` unreadable, in words for the sysop: the
+// system's reason, or that it is no valid file of its format.
+std::string why_unreadable(const std::string& path);
+
 // Reads the user number, data directory and system name into `host`.
 // False when the file cannot be opened. Another host's file was read whole
 // by check_drop_file: nothing to do.

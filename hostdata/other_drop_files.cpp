@@ -357,13 +357,7 @@ void take_door32_sys(const DropLines& l) {
 // most hosts follow, "38400" alone or "38400 baud" from others; some hosts
 // write it on line 6 instead, with "BAUD", where line 6 is otherwise a flag.
 std::optional<std::uint32_t> dorinfo_rate(const DropLines& l) {
-    const auto says_baud = [&](int n) {
-        std::string upper(l.trimmed(n));
-        for (char& c : upper) {
-            c = fold_case(c);
-        }
-        return upper.find("BAUD") != std::string::npos;
-    };
+    const auto says_baud = [&](int n) { return contains_ignoring_case(l.trimmed(n), "BAUD"); };
     if (says_baud(6) && l.number(6)) {
         return l.number(6);
     }
@@ -390,12 +384,6 @@ void take_dorinfo(const DropLines& l) {
 
 void take_other_drop_file(DropFormat format, const DropLines& lines) {
     host.format = format;
-    // The caller's time left, where the file gives it; none or zero sets no limit.
-    const auto set_limit = [] {
-        if (const auto seconds = host.record[TIME_LEFT].number; seconds && *seconds > 0) {
-            host.time_limit_seconds = *seconds;
-        }
-    };
     switch (format) {
     case DropFormat::DoorSys:
         take_door_sys(lines);
@@ -410,7 +398,10 @@ void take_other_drop_file(DropFormat format, const DropLines& lines) {
     case DropFormat::BbsDev:
         return;
     }
-    set_limit();
+    // The caller's time left, where the file gives it; none or zero sets no limit.
+    if (const auto seconds = host.record[TIME_LEFT].number; seconds && *seconds > 0) {
+        host.time_limit_seconds = *seconds;
+    }
 }
 
 }  // namespace moxpeek

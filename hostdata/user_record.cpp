@@ -53,35 +53,33 @@ bool read_user_record() {
 void decode_user_record() {
     const std::uint8_t* r = host.user_record;
     CallerRecord& v = host.record;
-    const auto text = [](std::string_view t) { return std::optional<std::string>(std::string(t)); };
-    const auto number = [](std::uint64_t n) { return std::optional<std::uint64_t>(n); };
     v = CallerRecord{};
-    v[SYSTEM_NAME].text = text(host.system_name);
+    v[SYSTEM_NAME].text = std::string(host.system_name);
     v[CALLER].text =
         std::string(record_text(r, field::NAME)) + " #" + std::to_string(static_cast<std::uint16_t>(host.user_number));
-    v[CALLING_FROM].text = text(record_text(r, field::CALLING_FROM));
-    v[TOTAL_CALLS].number = number(record_u16(r, field::TOTAL_CALLS));
-    v[SPEED].number = number(record_u16(r, field::SPEED));
-    v[KILOBYTES_DOWNLOADED].number = number(record_u32(r, field::KILOBYTES_DOWNLOADED));
-    v[KILOBYTES_UPLOADED].number = number(record_u32(r, field::KILOBYTES_UPLOADED));
+    v[CALLING_FROM].text = std::string(record_text(r, field::CALLING_FROM));
+    v[TOTAL_CALLS].number = record_u16(r, field::TOTAL_CALLS);
+    v[SPEED].number = record_u16(r, field::SPEED);
+    v[KILOBYTES_DOWNLOADED].number = record_u32(r, field::KILOBYTES_DOWNLOADED);
+    v[KILOBYTES_UPLOADED].number = record_u32(r, field::KILOBYTES_UPLOADED);
     v[TIME_LEFT].exact_seconds = record_float(r, field::SECONDS_LEFT);
     const std::uint16_t forward_user = record_u16(r, field::FORWARD_USER);
     v[MAIL_FORWARD].text =
         forward_user == 0 ? "<not forwarded>"
                           : std::to_string(forward_user) + "@" + std::to_string(record_u16(r, field::FORWARD_SYSTEM));
-    v[MESSAGES_READ].number = number(record_u16(r, field::MESSAGES_READ));
+    v[MESSAGES_READ].number = record_u16(r, field::MESSAGES_READ);
     // Three 16-bit counters added in 16 bits: a carry out of them is lost.
-    v[MESSAGES_LEFT].number = number(static_cast<std::uint16_t>(record_u16(r, field::MESSAGES_LEFT_A) +
-                                                                record_u16(r, field::MESSAGES_LEFT_C) +
-                                                                record_u16(r, field::MESSAGES_LEFT_B)));
+    v[MESSAGES_LEFT].number =
+        static_cast<std::uint16_t>(record_u16(r, field::MESSAGES_LEFT_A) + record_u16(r, field::MESSAGES_LEFT_C) +
+                                   record_u16(r, field::MESSAGES_LEFT_B));
     v[PROTOCOL].text = std::string(1, static_cast<char>(record_byte(r, field::PROTOCOL)));  // a zero byte too
-    v[SECURITY].number = number(record_byte(r, field::SECURITY));
-    v[PAGE_LENGTH].number = number(record_byte(r, field::PAGE_LENGTH));
-    v[LAST_CONFERENCE].number = number(record_byte(r, field::LAST_CONFERENCE));
-    v[FILES_DOWNLOADED].number = number(record_u16(r, field::FILES_DOWNLOADED));
-    v[FILES_UPLOADED].number = number(record_u16(r, field::FILES_UPLOADED));
-    v[COMMENT].text = text(record_text(r, field::COMMENT));
-    v[MAIL_WAITING].number = number(record_byte(r, field::MAIL_WAITING));
+    v[SECURITY].number = record_byte(r, field::SECURITY);
+    v[PAGE_LENGTH].number = record_byte(r, field::PAGE_LENGTH);
+    v[LAST_CONFERENCE].number = record_byte(r, field::LAST_CONFERENCE);
+    v[FILES_DOWNLOADED].number = record_u16(r, field::FILES_DOWNLOADED);
+    v[FILES_UPLOADED].number = record_u16(r, field::FILES_UPLOADED);
+    v[COMMENT].text = std::string(record_text(r, field::COMMENT));
+    v[MAIL_WAITING].number = record_byte(r, field::MAIL_WAITING);
 }
 
 std::uint8_t record_byte(const std::uint8_t* record, std::size_t offset) {

@@ -43,6 +43,15 @@ FoundFile find_case_blind(const std::string& path) {
     return {};
 }
 
+bool contains_ignoring_case(std::string_view text, std::string_view part) {
+    for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
+        if (same_ignoring_case(text.substr(at, part.size()), part)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::unique_ptr<ReadFile> open_case_blind(const std::string& path) {
     return find_case_blind(path).file;
 }

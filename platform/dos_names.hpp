@@ -15,6 +15,8 @@ namespace moxpeek {
 // DOS's way with case: "a" to "z" folded to upper case, nothing else.
 char fold_case(char c);
 bool same_ignoring_case(std::string_view a, std::string_view b);
+// True when `text` holds `part` somewhere, case ignored the same way.
+bool contains_ignoring_case(std::string_view text, std::string_view part);
 
 // Opens `path`. Only when nothing of that exact name exists, it opens the
 // regular file in the same directory whose name matches the last part of

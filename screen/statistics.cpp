@@ -76,7 +76,7 @@ std::uint64_t shift_rounding_half_even(std::uint64_t value, int shift, bool stic
 // (x87 extended precision, fused operations, flush-to-zero) can move a
 // result: the double quotient and both of its roundings are worked out
 // bit by bit. std::to_chars on a double quotient is as exact on every
-// build here and far shorter, but its tables add 600 KiB to every run.
+// build here and far shorter, but its tables add some 400 KiB to every run.
 std::string rounded_minutes_digits(std::uint32_t bits) {
     const int biased = static_cast<int>((bits >> 23) & 0xff);
     std::uint64_t mantissa = bits & 0x7fffff;
