@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::size_t VERSION_1_0_LINES = 19;
 constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
-constexpr int LAST_COLUMN = 79;
 
 // "major.minor", each digits alone.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> version_of(std::string_view line) {
@@ -111,8 +110,7 @@ std::optional<CallerLine> line_of(std::string_view type, std::string_view parame
 }
 
 void carry_text(Place place, std::string_view text) {
-    const auto room = static_cast<std::size_t>(LAST_COLUMN + 1 - PLACES[place].column);
-    host.record[place].text = std::string(utf8_prefix(text, room));
+    host.record[place].text = std::string(utf8_prefix(text, room_at(place)));  // counted in characters
 }
 
 }  // namespace

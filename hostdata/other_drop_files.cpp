@@ -216,15 +216,11 @@ DropFormat recognise_drop_file(DropFormat by_name, const DropLines& lines) {
 
 namespace {
 
-// Whole lines of text are cut where they would pass the page's last column.
-constexpr int LAST_COLUMN = 79;
-
 std::optional<std::string> text_for(Place place, const std::string* line) {
     if (!line) {
         return std::nullopt;
     }
-    const auto room = static_cast<std::size_t>(LAST_COLUMN + 1 - PLACES[place].column);
-    return line->substr(0, room);
+    return line->substr(0, room_at(place));
 }
 
 void carry_text(Place place, const std::string* line) {

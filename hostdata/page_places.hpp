@@ -80,6 +80,13 @@ inline constexpr std::array<PlaceInfo, PLACE_COUNT> PLACES = {{
     {61, 18, ValueKind::Number, "Mail waiting"},
 }};
 
+// The characters of another host's text that fit in `place` before the
+// page's last column (79), where the text is cut.
+inline constexpr std::size_t room_at(Place place) {
+    constexpr int LAST_COLUMN = 79;
+    return static_cast<std::size_t>(LAST_COLUMN + 1 - PLACES[place].column);
+}
+
 // Where the key wait's "PRESS A KEY" starts, after the last value.
 inline constexpr int KEY_WAIT_COLUMN = 35;
 inline constexpr int KEY_WAIT_ROW = 22;
