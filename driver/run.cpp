@@ -105,12 +105,15 @@ int run_sequence(const CommandLine& command_line, std::unique_ptr<Console>& line
     }
 
     put_text(CLEAR_SCREEN);
-    if (const ScreenFile shown = show_screen_file(SCREEN_FILE_NAME); shown != ScreenFile::Shown) {
+    std::string read_failure;
+    if (const ScreenFile shown = show_screen_file(SCREEN_FILE_NAME, &read_failure); shown != ScreenFile::Shown) {
         if (shown == ScreenFile::NoMemory) {
             put_text("\ncannot allocate memory\n");
         }
         return cannot_go_on(std::string("unable to display ") + SCREEN_FILE_NAME,
-                            shown == ScreenFile::NoMemory ? "cannot allocate memory" : why_not(SCREEN_FILE_NAME));
+                            shown == ScreenFile::NoMemory ? "cannot allocate memory"
+                            : read_failure.empty()        ? why_not(SCREEN_FILE_NAME)
+                                                          : read_failure);
     }
     show_statistics();
     wait_for_key();

@@ -79,7 +79,9 @@ Gate check_drop_file(const std::string& path) {
             }
             return gate();
         }
-        file->seek(0);
+        if (!file->seek(0)) {
+            return Gate::Unreadable;
+        }
     } else if (by_name != DropFormat::Own) {
         DropLines lines;
         lines.read(*file);
@@ -87,7 +89,9 @@ Gate check_drop_file(const std::string& path) {
             take_other_drop_file(format, lines);
             return gate();
         }
-        file->seek(0);
+        if (!file->seek(0)) {
+            return Gate::Unreadable;
+        }
     }
     DosTextReader text(std::move(file));
     char scratch[GATE_READ_LIMIT] = {};

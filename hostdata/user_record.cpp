@@ -43,8 +43,13 @@ bool read_user_record() {
     // A negative user number names no record: it stays all zero bytes
     // rather than showing the first record, another caller's.
     if (position >= 0) {
-        file->seek(static_cast<std::uint64_t>(position));
+        if (!file->seek(static_cast<std::uint64_t>(position))) {
+            return false;
+        }
         file->read(host.user_record, USER_RECORD_SIZE);
+        if (!file->error().empty()) {
+            return false;  // a record half read is another caller's or none
+        }
     }
     decode_user_record();
     return true;

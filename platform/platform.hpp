@@ -100,13 +100,17 @@ public:
 class ReadFile {
 public:
     virtual ~ReadFile() = default;
-    // Reads up to n bytes; fewer only at the end of the file.
+    // Reads up to n bytes; fewer only at the end of the file or when the
+    // read fails (error() then says why).
     virtual std::size_t read(void* buffer, std::size_t n) = 0;
     // Moves to byte `position` from the start; a position past the end is
-    // allowed and reads nothing.
-    virtual void seek(std::uint64_t position) = 0;
+    // allowed and reads nothing. False when the system refuses (error()).
+    virtual bool seek(std::uint64_t position) = 0;
     // The size the file system reports for the open file.
     virtual std::uint64_t size() = 0;
+    // Why the last read or seek that failed did, in the system's words
+    // ("Input/output error"); empty while none has.
+    virtual std::string error() const = 0;
 };
 
 class FileSystem {

@@ -6,9 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "posix/posix_internal.hpp"
+#include "posix/line_modes.hpp"
 #include "posix/signals.hpp"
+#include "posix/write_deadline.hpp"
 
 namespace moxpeek::posix {
 
@@ -67,9 +73,16 @@ void PosixConsole::limit_writes(std::uint64_t deadline_ms) {
 }
 
 void PosixConsole::enter_modes() {
-    if (!modes_entered_) {
-        modes_entered_ = true;
-        enter_line_modes(input_fd_, output_fd_);
+    if (modes_entered_) {
+        return;
+    }
+    modes_entered_ = true;
+    if (!enter_line_modes(input_fd_, output_fd_)) {
+        if (errno == EIO) {
+            end_program(EXIT_HANGUP);  // a terminal that has hung up takes no modes
+        }
+        throw std::runtime_error(std::string("unable to put the caller's terminal into raw mode: ") +
+                                 std::strerror(errno));
     }
 }
 
@@ -99,34 +112,30 @@ void PosixConsole::flush() {
 }
 
 void PosixConsole::write_out(std::string_view bytes) {
+    // A line that does not drain would hold this write, or the wait for
+    // room on a non-blocking line, for ever: the stop signals and the
+    // write deadline reach both. A file never holds a write.
+    std::optional<WriteWindow> window;
+    if (!block_buffered_) {
+        window.emplace();
+    }
     while (!bytes.empty()) {
-        ssize_t n;
-        if (block_buffered_) {
-            n = write(output_fd_, bytes.data(), bytes.size());
-        } else {
-            // A line that does not drain would hold this write for ever:
-            // let the stop signals reach it.
-            WriteWindow window;
-            n = write(output_fd_, bytes.data(), bytes.size());
-        }
+        const ssize_t n = write(output_fd_, bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
             wrote_ = true;
+        } else if (n < 0 && errno == EINTR) {
             continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // A line that takes bytes only slowly: wait until it has room.
-            short ready = wait_for(output_fd_, POLLOUT, -1);
-            if (ready & (POLLERR | POLLNVAL)) {
+            if (wait_for(output_fd_, POLLOUT, -1) & (POLLERR | POLLNVAL)) {
                 end_program(EXIT_HANGUP);
             }
-            continue;
+        } else {
+            // EPIPE, EIO, ECONNRESET and the like: nobody is there to read
+            // (a file: it takes no more).
+            end_program(EXIT_HANGUP);
         }
-        // EPIPE, EIO, ECONNRESET and the like: nobody is there to read.
-        end_program(EXIT_HANGUP);
     }
 }
 

@@ -96,21 +96,38 @@ public:
             } else if (got < 0 && errno == EINTR) {
                 continue;
             } else {
-                break;  // end of file, or an error that ends it as well
+                if (got < 0) {
+                    error_ = std::strerror(errno);
+                }
+                break;
             }
         }
         return total;
     }
 
-    void seek(std::uint64_t position) override { lseek(fd_, static_cast<off_t>(position), SEEK_SET); }
+    bool seek(std::uint64_t position) override {
+        const auto offset = static_cast<off_t>(position);
+        if (offset < 0 || static_cast<std::uint64_t>(offset) != position) {
+            error_ = std::strerror(EOVERFLOW);
+            return false;
+        }
+        if (lseek(fd_, offset, SEEK_SET) < 0) {
+            error_ = std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
 
     std::uint64_t size() override {
         struct stat st;
         return fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     }
 
+    std::string error() const override { return error_; }
+
 private:
     int fd_;
+    std::string error_;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/telnet_line.hpp"
 #include "posix/posix_internal.hpp"
 #include "posix/posix_platform.hpp"
+#include "posix/line_modes.hpp"
 #include "posix/signals.hpp"
 
 namespace moxpeek::posix {
@@ -31,20 +32,30 @@ struct ClosedStandard {
     bool output = false;
 };
 
-ClosedStandard hold_standard_descriptors() {
+// False, with errno set, when /dev/null cannot be put in the place of one.
+bool hold_standard_descriptors(ClosedStandard& closed_ones) {
     bool closed[3] = {};
     for (int fd = 0; fd < 3; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
             continue;
         }
         closed[fd] = true;
-        int held = open("/dev/null", O_RDWR);
-        if (held >= 0 && held != fd) {
-            dup2(held, fd);
+        const int held = open("/dev/null", O_RDWR);
+        if (held < 0) {
+            return false;
+        }
+        if (held != fd) {
+            const bool moved = dup2(held, fd) == fd;
+            const int saved_errno = errno;
             close(held);
+            if (!moved) {
+                errno = saved_errno;
+                return false;
+            }
         }
     }
-    return {closed[0], closed[1]};
+    closed_ones = {closed[0], closed[1]};
+    return true;
 }
 
 // A socket the caller can be on: a connected stream (not a listening or
@@ -91,7 +102,10 @@ public:
         if (!refusal(type, handle).empty()) {
             return nullptr;
         }
-        fcntl(handle, F_SETFD, FD_CLOEXEC);
+        // Not passed on to anything the door might start.
+        if (fcntl(handle, F_SETFD, FD_CLOEXEC) != 0) {
+            return nullptr;
+        }
         // Standard input and output are not the caller's after all: any
         // modes the door gave them go back at once.
         restore_line_modes();
@@ -146,14 +160,17 @@ struct Session::Parts {
 };
 
 Session::Session() {
-    const ClosedStandard closed = hold_standard_descriptors();
+    ClosedStandard closed;
+    if (!hold_standard_descriptors(closed)) {
+        failure_ = std::string("unable to hold the closed standard descriptors: ") + std::strerror(errno);
+    }
     parts_ = std::make_unique<Parts>(closed);
 #ifdef __linux__
     // The sweep's pauses are short and many; the kernel's default slack of
     // 50 us on each would stretch a pass by several milliseconds.
     prctl(PR_SET_TIMERSLACK, 1UL);
 #endif
-    if (!install_signal_handling()) {
+    if (failure_.empty() && !install_signal_handling()) {
         failure_ = std::string("unable to open the door's signal pipe: ") + std::strerror(errno);
     }
     platform_ = {&parts_->console, &parts_->clock,       &parts_->files, &parts_->dos,

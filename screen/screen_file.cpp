@@ -12,7 +12,7 @@
 
 namespace moxpeek {
 
-ScreenFile show_screen_file(const std::string& name) {
+ScreenFile show_screen_file(const std::string& name, std::string* failure) {
     auto file = open_case_blind(name);
     if (!file) {
         return ScreenFile::Unreadable;
@@ -29,10 +29,16 @@ ScreenFile show_screen_file(const std::string& name) {
     while (left > 0) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece_size));
         const std::size_t got = file->read(piece.get(), want);
+        put_text(std::string_view(piece.get(), got));
+        if (const std::string error = file->error(); !error.empty()) {
+            if (failure) {
+                *failure = error;
+            }
+            return ScreenFile::Unreadable;  // a page with a hole is no page
+        }
         if (got == 0) {
             break;
         }
-        put_text(std::string_view(piece.get(), got));
         left -= got;
     }
     return ScreenFile::Shown;

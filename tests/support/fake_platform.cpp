@@ -103,21 +103,32 @@ namespace {
 
 class MemoryFile final : public ReadFile {
 public:
-    MemoryFile(std::string data, std::uint64_t reported) : data_(std::move(data)), reported_(reported) {}
+    MemoryFile(std::string data, std::uint64_t reported, std::uint64_t fails_at)
+        : data_(std::move(data)), reported_(reported), fails_at_(fails_at) {}
     std::size_t read(void* buffer, std::size_t n) override {
         std::size_t left = position_ < data_.size() ? data_.size() - position_ : 0;
         std::size_t take = std::min(n, left);
+        if (position_ + take > fails_at_) {
+            take = position_ < fails_at_ ? static_cast<std::size_t>(fails_at_ - position_) : 0;
+            error_ = "Input/output error";
+        }
         std::memcpy(buffer, data_.data() + position_, take);
         position_ += take;
         return take;
     }
-    void seek(std::uint64_t position) override { position_ = position; }
+    bool seek(std::uint64_t position) override {
+        position_ = position;
+        return true;
+    }
     std::uint64_t size() override { return reported_; }
+    std::string error() const override { return error_; }
 
 private:
     std::string data_;
     std::uint64_t reported_;
+    std::uint64_t fails_at_;
     std::uint64_t position_ = 0;
+    std::string error_;
 };
 
 }  // namespace
@@ -135,7 +146,8 @@ std::unique_ptr<ReadFile> FakeFileSystem::open(const std::string& path) {
         }
     }
     auto size = reported_size.count(path) ? reported_size[path] : it->second.size();
-    return std::make_unique<MemoryFile>(it->second, size);
+    const auto fails = fails_at.count(path) ? fails_at[path] : UINT64_MAX;
+    return std::make_unique<MemoryFile>(it->second, size, fails);
 }
 
 bool FakeFileSystem::exists(const std::string& path) {

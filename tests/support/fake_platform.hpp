@@ -84,6 +84,8 @@ public:
     std::vector<std::string> opened;  // every path asked for, in order
     // Reported instead of the real size, to stand for a file too large to hold.
     std::map<std::string, std::uint64_t> reported_size;
+    // A read that reaches this offset fails there with an I/O error.
+    std::map<std::string, std::uint64_t> fails_at;
     // Listed in their directory but not openable as files (directories, say).
     std::vector<std::string> unopenable;
 };
