@@ -90,10 +90,24 @@ std::string shown(const std::string& value, bool utf8_value) {
             visible += c;
         }
     }
-    if (terminal_is_utf8()) {
-        return utf8_value ? visible : cp437_to_utf8(visible);
+    if (!terminal_is_utf8()) {
+        return utf8_value ? utf8_to_cp437(visible) : visible;
     }
-    return utf8_value ? utf8_to_cp437(visible) : visible;
+    // The C1 controls (U+0080 to U+009F: CSI, OSC, ST among them) would act
+    // on a UTF-8 terminal as the escape sequences they stand for.
+    const std::string text = utf8_value ? visible : cp437_to_utf8(visible);
+    std::string safe;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (static_cast<unsigned char>(text[i]) == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            static constexpr char HEX[] = "0123456789ABCDEF";
+            safe += std::string("<U+00") + HEX[next >> 4] + HEX[next & 0xf] + ">";
+            ++i;
+        } else {
+            safe += text[i];
+        }
+    }
+    return safe;
 }
 
 std::string why_format(DropFormat by_name, DropFormat taken) {
@@ -264,7 +278,12 @@ SysopAnswer check_installation(const CommandLine& command_line) {
     report.item("Caller's line:", line.why);
     report.item("Character set:", charset_words(command_line));
     if (host.time_limit_seconds) {
-        report.item("Time left:", std::to_string(*host.time_limit_seconds / 60) + " minutes" +
+        // Rounded as the page rounds it, in the sysop's grammar.
+        std::string minutes = whole_minutes_text(*host.time_limit_seconds);
+        if (minutes == "1 minutes") {
+            minutes = "1 minute";
+        }
+        report.item("Time left:", minutes +
                                       (*host.time_limit_seconds == 0 ? ": a run would end at once" : ""));
     }
 

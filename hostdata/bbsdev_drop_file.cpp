@@ -62,6 +62,12 @@ std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
     return era * 146097 + static_cast<std::int64_t>(day_of_era) - 719468;
 }
 
+unsigned days_in_month(std::uint32_t year, std::uint32_t month) {
+    constexpr unsigned DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return DAYS[month - 1] + (month == 2 && leap);
+}
+
 // "YYYY-MM-DDTHH:MM:SSZ" as seconds since 1970 (UTC).
 std::optional<std::int64_t> utc_seconds(std::string_view t) {
     if (t.size() != 20 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' || t[19] != 'Z') {
@@ -71,8 +77,8 @@ std::optional<std::int64_t> utc_seconds(std::string_view t) {
                day = digits_alone(t.substr(8, 2)), hour = digits_alone(t.substr(11, 2)),
                minute = digits_alone(t.substr(14, 2)), second = digits_alone(t.substr(17, 2));
     if (!year || !month || !day || !hour || !minute || !second || *month < 1 || *month > 12 || *day < 1 || *day > 31 ||
-        *hour > 23 || *minute > 59 || *second > 60) {
-        return std::nullopt;
+        *hour > 23 || *minute > 59 || *second > 60 || *day > days_in_month(*year, *month)) {
+        return std::nullopt;  // February 31 is no time at all
     }
     return days_from_civil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60 + *second;
 }

@@ -41,8 +41,9 @@ void DropLines::read(ReadFile& file) {
     };
     char chunk[512];
     bool ended = false;  // a Ctrl-Z
-    while (!ended && lines_.size() < MAX_LINES) {
+    for (std::size_t total = 0; !ended && lines_.size() < MAX_LINES && total < MAX_BYTES;) {
         const std::size_t n = file.read(chunk, sizeof chunk);
+        total += n;
         if (n == 0) {
             break;
         }

@@ -16,11 +16,13 @@ namespace moxpeek {
 
 // A text file of lines ended by CR LF or LF alone, a Ctrl-Z ending it.
 // Only the first MAX_LINES lines are kept, each cut to MAX_LINE_LENGTH
-// bytes: no line is trusted to be short.
+// bytes, and no more than the first MAX_BYTES bytes are read: no line is
+// trusted to be short, nor a file to have lines at all.
 class DropLines {
 public:
     static constexpr std::size_t MAX_LINES = 64;
     static constexpr std::size_t MAX_LINE_LENGTH = 255;
+    static constexpr std::size_t MAX_BYTES = 64 * 1024;
 
     // Reads from the file's current position to its end.
     void read(ReadFile& file);

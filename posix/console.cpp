@@ -32,15 +32,23 @@ bool is_regular_file(int fd) {
 // error on it ends the run too: the caller's output side is gone. Returns
 // the events of `fd` (0 when the time ran out).
 short wait_for(int fd, short events, int timeout_ms, int watched = -1) {
-    for (;;) {
+    // A signal that is no stop signal (the write deadline's timer, say)
+    // must not stretch the wait: it resumes with what is left of it.
+    PosixClock clock;
+    const std::uint64_t until = clock.monotonic_ms() + static_cast<std::uint64_t>(std::max(timeout_ms, 0));
+    for (int left = timeout_ms;;) {
         end_if_stop_requested();
         struct pollfd p[3] = {{fd, events, 0}, {signal_wake_fd(), POLLIN, 0}, {watched, 0, 0}};
-        int n = poll(p, watched >= 0 ? 3 : 2, timeout_ms);
+        int n = poll(p, watched >= 0 ? 3 : 2, left);
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
+            if (errno != EINTR) {
+                return POLLERR;
             }
-            return POLLERR;
+            if (timeout_ms > 0) {
+                const std::uint64_t now = clock.monotonic_ms();
+                left = now >= until ? 0 : static_cast<int>(until - now);
+            }
+            continue;
         }
         end_if_stop_requested();
         if (p[2].revents & (POLLERR | POLLHUP | POLLNVAL)) {

@@ -183,6 +183,16 @@ void prepare_child(const StartOptions& options) {
     for (int s : options.ignored) {
         ::signal(s, SIG_IGN);
     }
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int s : options.blocked) {
+        sigaddset(&blocked, s);
+    }
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    if (options.non_blocking) {
+        const int line = options.hand_over_fd >= 0 ? options.hand_over_fd : 1;
+        fcntl(line, F_SETFL, fcntl(line, F_GETFL) | O_NONBLOCK);
+    }
     struct rlimit no_core = {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);  // signals that dump core must not litter the tests
     for (int fd : options.closed) {

@@ -27,6 +27,10 @@ enum class Line { Terminal, Pipes, Socket, NonBlockingPipes, TerminalInput, Tcp 
 struct StartOptions {
     std::vector<int> closed;     // standard descriptors closed before the door starts
     std::vector<int> ignored;    // signals the host leaves ignored
+    std::vector<int> blocked;    // signals the host leaves blocked
+    // The caller's line (standard output, or the handed descriptor) left
+    // non-blocking, as an event-loop host leaves the socket it hands over.
+    bool non_blocking = false;
     unsigned alarm_seconds = 0;  // an alarm the host set before it started the door
     // As a shell runs a job: the door in a process group of its own, in the
     // foreground of its terminal, below a session leader that waits for it.

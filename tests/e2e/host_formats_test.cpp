@@ -4,10 +4,13 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <ctime>
+#include <thread>
 
 #include "e2e/expect.hpp"
 #include "support/drop_files.hpp"
@@ -137,27 +140,95 @@ TEST(OtherHosts, TheCallersTimeRunsOutAtTheQuestion) {
     EXPECT_LT(took, 4s);
 }
 
+// Three seconds left and a screen file larger than any line holds; the
+// caller stops reading once the answer is typed. The run ends as a
+// time-out within a second of the caller's time, its modes put back.
+void expect_held_no_longer_than_the_time_left(Line line, const StartOptions& options) {
+    OtherHost install("DOOR.SYS", door_sys({{18, "3"}}));
+    install.set_screen(std::string(8 << 20, 'x'));
+    const auto start = std::chrono::steady_clock::now();
+    DoorProcess door = install.start(line, options);
+    ASSERT_TRUE(arrived(door, PROMPT));
+    door.type("y");
+    Finished end = door.finish_unread(10s);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 0) << "ended as a time-out";
+    EXPECT_GE(took, 2900ms);
+    EXPECT_LT(took, 4500ms) << "more than a second past the caller's time";
+    if (line == Line::Terminal) {
+        EXPECT_EQ(door.terminal_modes().c_lflag, cooked_modes().c_lflag) << "modes not restored";
+    }
+}
+
 TEST(OtherHosts, ALineThatStopsDrainingHoldsNobodyPastTheirTime) {
-    // Three seconds left, a screen file larger than any line holds, and a
-    // host (or caller) that stops reading once the answer is typed.
     for (Line line : {Line::Terminal, Line::Socket}) {
         SCOPED_TRACE(line_name(line));
-        OtherHost install("DOOR.SYS", door_sys({{18, "3"}}));
-        install.set_screen(std::string(8 << 20, 'x'));
-        const auto start = std::chrono::steady_clock::now();
-        DoorProcess door = install.start(line);
-        ASSERT_TRUE(arrived(door, PROMPT));
-        door.type("y");
-        Finished end = door.finish_unread(10s);
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_TRUE(end.exited);
-        EXPECT_EQ(end.status, 0) << "ended as a time-out";
-        EXPECT_GE(took, 2900ms);
-        EXPECT_LT(took, 4500ms) << "more than a second past the caller's time";
-        if (line == Line::Terminal) {
-            EXPECT_EQ(door.terminal_modes().c_lflag, cooked_modes().c_lflag) << "modes not restored";
-        }
+        expect_held_no_longer_than_the_time_left(line, {});
     }
+}
+
+TEST(OtherHosts, ANonBlockingLineThatStopsDrainingHoldsNobodyPastTheirTime) {
+    StartOptions options;
+    options.non_blocking = true;
+    for (Line line : {Line::Terminal, Line::Socket, Line::Tcp}) {
+        SCOPED_TRACE(line_name(line));
+        expect_held_no_longer_than_the_time_left(line, options);
+    }
+}
+
+TEST(OtherHosts, TheTimeLimitHoldsWhateverTheHostDidToItsSignal) {
+    // A host that blocks or ignores signals around its children: the
+    // door's own timer signal among them.
+    for (bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "ignored" : "blocked");
+        StartOptions options;
+        (ignored ? options.ignored : options.blocked) = {SIGRTMIN};
+        expect_held_no_longer_than_the_time_left(Line::Terminal, options);
+    }
+}
+
+TEST(OtherHosts, TheTimersSignalFromSomeoneElseIsNoTimeOut) {
+    OtherHost install("DOOR.SYS", door_sys({{18, "60"}}));
+    install.set_screen(std::string(8 << 20, 'x'));
+    DoorProcess door = install.start(Line::Terminal);
+    ASSERT_TRUE(arrived(door, PROMPT));
+    door.type("y");
+    std::this_thread::sleep_for(500ms);  // into the write that never drains
+    door.signal(SIGRTMIN);
+    Finished end = door.finish_unread(5s);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 128 + SIGRTMIN) << "taken as the end of the caller's time";
+    EXPECT_EQ(door.terminal_modes().c_lflag, cooked_modes().c_lflag) << "modes not restored";
+}
+
+// Fills the door's standard output, a pipe, a second after the door
+// starts, from a process of its own that dies with the door.
+void fill_the_output_after_a_second() {
+    if (fork() != 0) {
+        return;
+    }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    sleep(1);
+    const std::string flood(1 << 20, 'f');
+    [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, flood.data(), flood.size());
+    _exit(0);
+}
+
+TEST(OtherHosts, AWriteBegunAfterTheTimeRanOutGetsItsGraceAndNoMore) {
+    // Two seconds left; by then the line holds no more, so the line ends
+    // the time-out's CR LF CR LF would take must not hold the door.
+    OtherHost install("DOOR.SYS", door_sys({{18, "2"}}));
+    StartOptions options;
+    options.in_child = fill_the_output_after_a_second;
+    const auto start = std::chrono::steady_clock::now();
+    DoorProcess door = install.start(Line::Pipes, options);
+    ASSERT_TRUE(arrived(door, PROMPT));
+    Finished end = door.finish_unread(6s);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 0);
+    EXPECT_LT(took, 3s) << "a write after the caller's time held the door";
 }
 
 // ------------------------------------------------------- a handed-over line

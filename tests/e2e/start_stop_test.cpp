@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "e2e/expect.hpp"
 
@@ -121,6 +122,28 @@ TEST(FatalSignals, TheTerminalGetsItsModesBackAndTheSignalEndsTheDoor) {
             EXPECT_TRUE(end.exited);
             EXPECT_EQ(end.status, 128 + sig) << "the host sees another end than the signal's";
         }
+    }
+}
+
+TEST(FatalSignals, EveryOtherSignalThatEndsAProcessToo) {
+    // The rest of signals 1 to 64 whose default ends the process: a
+    // sandbox's SIGSYS, the real-time signals (SIGRTMIN too, on a run with
+    // no time limit, where the door's timer does not use it).
+    PageInstall install;
+    const struct termios cooked = cooked_modes();
+    std::vector<int> signals = {SIGSYS, SIGTRAP, SIGSTKFLT, SIGIO, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+    for (int sig : signals) {
+        if ((sig == SIGSYS || sig == SIGTRAP || sig >= SIGRTMAX - 1) && wrapped_by("valgrind")) {
+            continue;  // valgrind keeps these for itself
+        }
+        SCOPED_TRACE(strsignal(sig));
+        DoorProcess door = install.start(Line::Terminal);
+        ASSERT_TRUE(reach_key_wait(door));
+        door.signal(sig);
+        EXPECT_TRUE(modes_become(door, [&](const struct termios& m) { return same_modes(m, cooked); }));
+        Finished end = door.finish(5s);
+        EXPECT_TRUE(end.exited);
+        EXPECT_EQ(end.status, 128 + sig) << "the host sees another end than the signal's";
     }
 }
 
