@@ -283,8 +283,7 @@ SysopAnswer check_installation(const CommandLine& command_line) {
         if (minutes == "1 minutes") {
             minutes = "1 minute";
         }
-        report.item("Time left:", minutes +
-                                      (*host.time_limit_seconds == 0 ? ": a run would end at once" : ""));
+        report.item("Time left:", minutes + (*host.time_limit_seconds == 0 ? ": a run would end at once" : ""));
     }
 
     if (!read_drop_file(path)) {

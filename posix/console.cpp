@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
-#include "posix/posix_internal.hpp"
 #include "posix/line_modes.hpp"
+#include "posix/posix_internal.hpp"
 #include "posix/signals.hpp"
 #include "posix/write_deadline.hpp"
 

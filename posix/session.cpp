@@ -14,9 +14,9 @@
 #include <string>
 
 #include "platform/telnet_line.hpp"
+#include "posix/line_modes.hpp"
 #include "posix/posix_internal.hpp"
 #include "posix/posix_platform.hpp"
-#include "posix/line_modes.hpp"
 #include "posix/signals.hpp"
 
 namespace moxpeek::posix {

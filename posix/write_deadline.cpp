@@ -20,8 +20,8 @@ volatile sig_atomic_t in_write_window = 0;
 volatile sig_atomic_t deadline_passed = 0;  // the timer fired
 volatile sig_atomic_t timer_made = 0;
 timer_t deadline_timer;
-bool timer_tried = false;     // made or refused: asked once a run
-bool signal_taken = false;    // the deadline's signal has the door's handler
+bool timer_tried = false;   // made or refused: asked once a run
+bool signal_taken = false;  // the deadline's signal has the door's handler
 
 // Only the door's own timer ends a write on this signal: the kernel marks
 // its expiries SI_TIMER and carries the value the timer was made with.

@@ -25,9 +25,9 @@ enum class Line { Terminal, Pipes, Socket, NonBlockingPipes, TerminalInput, Tcp 
 // How the host starts the door, beyond its line. Every signal starts at its
 // default action, unblocked, unless listed here.
 struct StartOptions {
-    std::vector<int> closed;     // standard descriptors closed before the door starts
-    std::vector<int> ignored;    // signals the host leaves ignored
-    std::vector<int> blocked;    // signals the host leaves blocked
+    std::vector<int> closed;   // standard descriptors closed before the door starts
+    std::vector<int> ignored;  // signals the host leaves ignored
+    std::vector<int> blocked;  // signals the host leaves blocked
     // The caller's line (standard output, or the handed descriptor) left
     // non-blocking, as an event-loop host leaves the socket it hands over.
     bool non_blocking = false;

@@ -1,6 +1,7 @@
 // The sysop's side of the real door: --help, --version and --check as
 // command-line programs answer, and the system log line of a run that
 // cannot go on, caught on a log socket of the test's own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -49,6 +50,27 @@ TEST(SysopAtAShell, HelpVersionAndCheckAnswerInPlainText) {
             EXPECT_NE(text.find(c.holds), std::string::npos) << text;
             EXPECT_EQ(text.find('\r'), std::string::npos) << "lines end as a shell's do";
         }
+    }
+}
+
+void output_to_a_full_disk() {
+    const int full = open("/dev/full", O_WRONLY);
+    dup2(full, STDOUT_FILENO);
+    close(full);
+}
+
+TEST(SysopAtAShell, AnAnswerThatCannotBeWrittenIsNoSuccess) {
+    PageInstall install;
+    install.drop_file = install.dir.write("DOOR.SYS", testing::door_sys());
+    StartOptions options;
+    options.in_child = output_to_a_full_disk;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"--version"}, {"--check", install.drop_file}}) {
+        SCOPED_TRACE(args.front());
+        DoorProcess door(Line::Pipes, args, install.dir.path(), {}, options);
+        Finished end = door.finish(5s);
+        EXPECT_TRUE(end.exited);
+        EXPECT_EQ(end.status, 2) << "the sysop was told nothing and the door said it did";
     }
 }
 

@@ -89,6 +89,7 @@ TEST_F(BbsDevTest, FilesThatAreNoValidBbsDevDrp) {
         {"a height of 65536", bbsdev_drp({{7, "65536"}})},
         {"ANSI neither Y nor N", bbsdev_drp({{8, "yes"}})},
         {"a logoff time of another form", bbsdev_drp({{11, "1995-07-08 15:33:09"}})},
+        {"a logoff time of February 31", bbsdev_drp({{11, "2027-02-31T10:00:00Z"}})},
         {"an unknown type of line", bbsdev_drp({{2, "modem"}})},
         {"a socket without a descriptor", bbsdev_drp({{2, "socket"}, {3, "x"}})},
         {"an access level of another kind", bbsdev_drp({{17, "admin"}})},

@@ -58,6 +58,14 @@ TEST_F(UserRecordTest, MissingFileFailsAndNameIsGluedToTheDirectory) {
     EXPECT_EQ(files.opened, std::vector<std::string>{"/bbs/data/USER.LST"});
 }
 
+TEST_F(UserRecordTest, ARecordThatCannotBeReadIsNoRecord) {
+    std::strcpy(host.data_directory, "/bbs/data/");
+    host.user_number = 1;
+    files.files["/bbs/data/USER.LST"] = std::string(2048, 'x');
+    files.fails_at["/bbs/data/USER.LST"] = 1500;
+    EXPECT_FALSE(read_user_record()) << "half a record, or another caller's";
+}
+
 TEST(RecordFields, LittleEndianNumbersAndBoundedTexts) {
     std::uint8_t r[1024] = {};
     r[10] = 0x34, r[11] = 0x12;
@@ -106,6 +114,22 @@ TEST_F(ScreenFileTest, OnlyBytesReallyReadAreShown) {
     files.reported_size["MOXPEEK.ANS"] = 5000;
     EXPECT_EQ(show_screen_file("MOXPEEK.ANS"), ScreenFile::Shown);
     EXPECT_EQ(console.output, "abc");
+}
+
+TEST_F(ScreenFileTest, AFileThatGrowsWhileShownGivesWhatItHadAtTheStart) {
+    files.files["MOXPEEK.ANS"] = "art and what was added since";
+    files.reported_size["MOXPEEK.ANS"] = 3;
+    EXPECT_EQ(show_screen_file("MOXPEEK.ANS"), ScreenFile::Shown);
+    EXPECT_EQ(console.output, "art");
+}
+
+TEST_F(ScreenFileTest, AReadThatFailsIsNoPage) {
+    files.files["MOXPEEK.ANS"] = std::string(3 * SCREEN_PIECE, '\xb1');
+    files.fails_at["MOXPEEK.ANS"] = SCREEN_PIECE + 10;
+    std::string failure;
+    EXPECT_EQ(show_screen_file("MOXPEEK.ANS", &failure), ScreenFile::Unreadable);
+    EXPECT_EQ(failure, "Input/output error");
+    EXPECT_EQ(console.output.size(), SCREEN_PIECE + 10) << "what was read before is not held back";
 }
 
 TEST_F(ScreenFileTest, AFileLargerThanMemoryIsShownInPieces) {

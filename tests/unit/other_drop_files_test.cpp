@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "driver/run.hpp"
 #include "platform/telnet_line.hpp"
 #include "support/drop_files.hpp"
@@ -73,6 +76,30 @@ TEST(DropLines, LineEndsCtrlZLongLinesAndNumbers) {
     EXPECT_EQ(last.integer(1), 1);
     EXPECT_EQ(lines_of(" -5 \n").integer(1), -5);
     EXPECT_EQ(lines_of("5x\n").integer(1), std::nullopt);
+}
+
+TEST(DropLines, AFileWithoutLinesIsReadNoFurtherThanItsBound) {
+    // A file of NULs has no line end to stop at: the reader stops at its
+    // byte bound, not at the end of however much there is.
+    const std::string nuls(4 * DropLines::MAX_BYTES, '\0');
+    struct Counting final : ReadFile {
+        explicit Counting(const std::string& data) : data_(data) {}
+        std::size_t read(void* buffer, std::size_t n) override {
+            const std::size_t take = std::min(n, data_.size() - position_);
+            std::memcpy(buffer, data_.data() + position_, take);
+            position_ += take;
+            return take;
+        }
+        bool seek(std::uint64_t position) override { return position_ = position, true; }
+        std::uint64_t size() override { return data_.size(); }
+        std::string error() const override { return ""; }
+        const std::string& data_;
+        std::size_t position_ = 0;
+    } file(nuls);
+    DropLines lines;
+    lines.read(file);
+    EXPECT_LE(file.position_, DropLines::MAX_BYTES + 512);
+    EXPECT_EQ(*lines.text(1), "") << "a NUL ends the line's text";
 }
 
 // ------------------------------------------------------------- whole runs
@@ -479,6 +506,16 @@ TEST_F(TelnetTest, InputDropsCommandsAndSubnegotiations) {
     EXPECT_EQ(telnet.receive(), '\r');
     EXPECT_EQ(telnet.receive(), 'n');
     EXPECT_EQ(telnet.receive(), END_OF_INPUT);
+}
+
+TEST_F(TelnetTest, OnStandardInputEveryByteAfterACrIsTypedAsItCame) {
+    // A raw terminal's Enter is a lone CR: what follows it is the caller's.
+    TelnetConsole standard_input(console, TelnetMode::InputOnly);
+    console.type(std::string("\r\n\r\0x", 5));
+    console.input_ends = true;
+    for (int expected : {int{'\r'}, int{'\n'}, int{'\r'}, 0, int{'x'}, END_OF_INPUT}) {
+        EXPECT_EQ(standard_input.receive(), expected);
+    }
 }
 
 TEST_F(TelnetTest, ACommandAloneIsNotAKey) {

@@ -128,6 +128,32 @@ TEST_F(SysopTest, TheCheckNamesWhatWouldFail) {
     EXPECT_EQ(console.output, "");
 }
 
+TEST_F(SysopTest, WhatTheHostsFilesHoldReachesTheSysopsTerminalHarmless) {
+    // A caller's alias with an 8-bit CSI (U+009B) and an ESC in it: on a
+    // UTF-8 terminal either would start an escape sequence.
+    environment.variables["LANG"] = "C.UTF-8";
+    files.files["/bbs/BBSDEV.DRP"] = bbsdev_drp({{4,
+                                                  "Ada\xc2\x9b"
+                                                  "2J\x1b[0m"},
+                                                 {12, "UTF-8"}});
+    const SysopAnswer answer = check({"/bbs/BBSDEV.DRP"});
+    EXPECT_TRUE(holds(answer.text, place("3 Caller", "Ada<U+009B>2J^[[0m"))) << answer.text;
+    EXPECT_FALSE(holds(answer.text, "\xc2\x9b")) << "a C1 control reached the terminal";
+}
+
+TEST_F(SysopTest, TheTimeLeftAsThePageRoundsIt) {
+    const struct {
+        const char* seconds;
+        const char* said;
+    } cases[] = {{"60", "Time left:      1 minute\n"}, {"5320", "Time left:      89 minutes\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        files.files["/bbs/DOOR.SYS"] = door_sys({{18, c.seconds}});
+        begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+        EXPECT_TRUE(holds(check({"/bbs/DOOR.SYS"}).text, c.said));
+    }
+}
+
 TEST_F(SysopTest, AScreenFileInUtf8IsWarnedAbout) {
     files.files["MOXPEEK.ANS"] = "\x1b[1;1H\xe2\x96\x88\xe2\x96\x91 art";  // UTF-8 blocks, no code page 437 byte
     EXPECT_TRUE(holds(check({"/bbs/MOXPEEK.DRP"}).text, "warning: the screen file looks like UTF-8"));
@@ -190,6 +216,19 @@ TEST_F(SysopTest, EveryRunThatCannotGoOnIsLogged) {
               "\x1b[2J\r\n## Error:  unable to display MOXPEEK.ANS. \r\n");
     ASSERT_EQ(syslog.lines.size(), 1u);
     EXPECT_TRUE(holds(syslog.lines[0], "unable to display MOXPEEK.ANS: No such file or directory"));
+
+    // A screen file whose read fails partway: no page, status 2 with the reason.
+    syslog.lines.clear();
+    console.clear();
+    console.type("y");
+    files.files["MOXPEEK.ANS"] = std::string(100000, '\xb1');
+    files.fails_at["MOXPEEK.ANS"] = 70000;
+    begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+    EXPECT_EQ(run_door(2, argv), 2);
+    EXPECT_TRUE(holds(console.output, "\r\n## Error:  unable to display MOXPEEK.ANS. \r\n"));
+    ASSERT_EQ(syslog.lines.size(), 1u);
+    EXPECT_TRUE(holds(syslog.lines[0], "unable to display MOXPEEK.ANS: Input/output error")) << syslog.lines[0];
+    files.fails_at.clear();
 
     // A run that ends well, or is declined, logs nothing.
     syslog.lines.clear();
