@@ -10,6 +10,10 @@
 
 namespace moxpeek {
 
+// How the caller's line is chosen: by the rules below, or as the sysop
+// settles it on the command line (--line=stdio, --line=dropfile).
+enum class LineChoice { ByRule, Standard, DropFile };
+
 struct ChosenLine {
     CallerLine line;      // the line a run takes
     std::string why;      // in words, for the sysop
@@ -17,7 +21,12 @@ struct ChosenLine {
 };
 
 // Decides on host.line without opening or changing anything.
-ChosenLine choose_caller_line();
+ChosenLine choose_caller_line(LineChoice choice = LineChoice::ByRule);
+
+// For a sysop at a shell, whose descriptors are not the ones a host hands
+// the door: what the drop file names and which start of the door takes
+// which line. `refusal` is set only where no start can work.
+ChosenLine describe_caller_line(LineChoice choice = LineChoice::ByRule);
 
 // The chosen line, ready to be the caller's for the rest of the run and
 // owned by it: standard input and output with telnet commands dropped from

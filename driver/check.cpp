@@ -253,12 +253,16 @@ SysopAnswer check_installation(const CommandLine& command_line) {
         return report.ends(EXIT_NO_DATA, "A run would fail: unknown character set " + *command_line.bad_charset +
                                              " (utf-8 or cp437).");
     }
+    if (command_line.bad_line) {
+        return report.ends(
+            EXIT_NO_DATA, "A run would fail: unknown kind of line " + *command_line.bad_line + " (stdio or dropfile).");
+    }
     if (!command_line.drop_file) {
         return report.ends(EXIT_NO_DATA, "No drop file: name one (moxpeek --check DROPFILE), or set BBSDEV_DRP.");
     }
     const std::string& path = *command_line.drop_file;
     report.item("Drop file:", path);
-    const Gate gate = check_drop_file(path);
+    const Gate gate = check_drop_file(path, named_format(command_line));
     if (gate == Gate::Unreadable) {
         return report.ends(EXIT_NO_DATA,
                            "A run would fail: unable to read data from " + path + ": " + why_unreadable(path) + ".");
@@ -271,7 +275,7 @@ SysopAnswer check_installation(const CommandLine& command_line) {
     }
     report.item("Gate:", "open");
 
-    const ChosenLine line = choose_caller_line();
+    const ChosenLine line = describe_caller_line(command_line.line);
     if (!line.refusal.empty()) {
         return report.ends(EXIT_NO_DATA, "A run would fail: unable to use the caller's line: " + line.refusal + ".");
     }

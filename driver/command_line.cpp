@@ -13,6 +13,7 @@ namespace {
 // True when `arg` is an option, noting it in `line`.
 bool take_option(std::string_view arg, CommandLine& line) {
     constexpr std::string_view CHARSET = "--charset=";
+    constexpr std::string_view LINE = "--line=";
     if (arg == "--check") {
         line.check = true;
     } else if (arg == "--help") {
@@ -27,6 +28,15 @@ bool take_option(std::string_view arg, CommandLine& line) {
             line.charset = Charset::Cp437;
         } else {
             line.bad_charset = std::string(name);
+        }
+    } else if (arg.substr(0, LINE.size()) == LINE) {
+        const std::string_view choice = arg.substr(LINE.size());
+        if (choice == "stdio") {
+            line.line = LineChoice::Standard;
+        } else if (choice == "dropfile") {
+            line.line = LineChoice::DropFile;
+        } else {
+            line.bad_line = std::string(choice);
         }
     } else {
         return false;
@@ -47,6 +57,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
     } else if (Environment* environment = platform().environment) {
         if (auto named = environment->get(BBSDEV_VARIABLE); named && !named->empty()) {
             line.drop_file = *named;
+            line.named_by_environment = true;
         }
     }
     return line;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "driver/caller_line.hpp"
+#include "hostdata/host_data.hpp"
 #include "screen/terminal.hpp"
 
 namespace moxpeek {
@@ -14,6 +16,9 @@ struct CommandLine {
     std::optional<std::string> drop_file;
     std::optional<Charset> charset;          // --charset=utf-8 or cp437: for files that name none
     std::optional<std::string> bad_charset;  // --charset= with a name the door does not know
+    LineChoice line = LineChoice::ByRule;    // --line=stdio or --line=dropfile: the sysop settles it
+    std::optional<std::string> bad_line;     // --line= with another word
+    bool named_by_environment = false;       // the drop file is the BBSDEV.DRP that BBSDEV_DRP names
     bool check = false;                      // --check: report on the installation, run no caller
     bool help = false;                       // --help
     bool version = false;                    // --version
@@ -22,5 +27,10 @@ struct CommandLine {
 // Only these exact options are options: any other argument keeps its
 // meaning (the first is the drop file's path).
 CommandLine read_command_line(int argc, const char* const* argv);
+
+// The format the command line says the drop file is, where its name may not.
+inline std::optional<DropFormat> named_format(const CommandLine& line) {
+    return line.named_by_environment ? std::optional<DropFormat>(DropFormat::BbsDev) : std::nullopt;
+}
 
 }  // namespace moxpeek

@@ -59,13 +59,17 @@ int run_sequence(const CommandLine& command_line, std::unique_ptr<Console>& line
         return cannot_go_on("unknown character set " + *command_line.bad_charset + " (utf-8 or cp437)",
                             "the door's command line");
     }
+    if (command_line.bad_line) {
+        return cannot_go_on("unknown kind of line " + *command_line.bad_line + " (stdio or dropfile)",
+                            "the door's command line");
+    }
     if (!command_line.drop_file) {
         show_usage();
         return EXIT_USAGE_OR_GATE;
     }
     const std::string drop_file = *command_line.drop_file;
 
-    switch (check_drop_file(drop_file)) {
+    switch (check_drop_file(drop_file, named_format(command_line))) {
     case Gate::Open:
         break;
     case Gate::Closed:
@@ -74,7 +78,7 @@ int run_sequence(const CommandLine& command_line, std::unique_ptr<Console>& line
         return cannot_go_on("unable to read data from " + drop_file, why_unreadable(drop_file));
     }
     std::string refused;
-    line = open_caller_line(choose_caller_line(), refused);
+    line = open_caller_line(choose_caller_line(command_line.line), refused);
     if (!line) {
         return cannot_go_on("unable to use the caller's line", refused);
     }

@@ -61,7 +61,7 @@ void drop_last_character(char* text) {
 
 }  // namespace
 
-Gate check_drop_file(const std::string& path) {
+Gate check_drop_file(const std::string& path, std::optional<DropFormat> named_as) {
     auto file = platform().files->open(path);
     if (!file) {
         return Gate::Unreadable;
@@ -69,7 +69,7 @@ Gate check_drop_file(const std::string& path) {
     const auto gate = [] { return host.no_ansi ? Gate::Closed : Gate::Open; };
     // Another host's file is read whole, here, once: it carries the gate,
     // the caller's time and line, and every value of the page.
-    const DropFormat by_name = format_by_name(path);
+    const DropFormat by_name = named_as.value_or(format_by_name(path));
     if (by_name == DropFormat::BbsDev) {
         std::string text(BBSDEV_MAX_SIZE + 1, '\0');
         text.resize(file->read(text.data(), text.size()));

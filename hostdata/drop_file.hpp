@@ -5,7 +5,10 @@
 // (other_drop_files.hpp) and carry the caller's values themselves.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "hostdata/host_data.hpp"
 
 namespace moxpeek {
 
@@ -17,7 +20,9 @@ enum class Gate {
 
 // Reads the gate; another host's file is taken whole here. Writes nothing:
 // the driver reports.
-Gate check_drop_file(const std::string& path);
+// `named_as`: the format the host named the file as, where its name does
+// not say (BBSDEV_DRP names a BBSDEV.DRP whatever it is called).
+Gate check_drop_file(const std::string& path, std::optional<DropFormat> named_as = std::nullopt);
 
 // Why the gate found `path` unreadable, in words for the sysop: the
 // system's reason, or that it is no valid file of its format.

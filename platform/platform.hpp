@@ -161,6 +161,11 @@ enum class LineType { Standard, Serial, Telnet, Raw, Unusable };
 // What standard input is, as far as choosing the caller's line goes.
 enum class StandardInput { Terminal, Pipe, Socket, Other };
 
+// What a descriptor a drop file names is, as far as choosing goes: none
+// (not open, or no socket at all), a connected TCP socket (a caller's own
+// connection), or another socket (a Unix one, say: a host's own way in).
+enum class HandleKind { None, TcpConnection, OtherSocket };
+
 class LineOpener {
 public:
     virtual ~LineOpener() = default;
@@ -174,6 +179,12 @@ public:
     // empty when it would take it. Changes nothing.
     virtual std::string refusal(LineType type, int handle) = 0;
     virtual StandardInput standard_input() = 0;
+    virtual HandleKind handle_kind(int handle) = 0;
+    // True when the door leads its own session, or its parent does: a
+    // terminal on standard input was then made for the door (a host's
+    // forkpty, and the door or a script that runs it), not one the host
+    // itself runs on.
+    virtual bool session_made_for_door() = 0;
 };
 
 // ---------------------------------------------------------------- system log

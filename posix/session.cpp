@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -110,6 +111,23 @@ public:
         // modes the door gave them go back at once.
         restore_line_modes();
         return spoken_as(type, std::make_unique<PosixConsole>(handle, handle, true));
+    }
+
+    HandleKind handle_kind(int handle) override {
+        struct stat st;
+        if (handle < 0 || is_signal_descriptor(handle) || fstat(handle, &st) != 0 || !S_ISSOCK(st.st_mode)) {
+            return HandleKind::None;
+        }
+        struct sockaddr_storage own;
+        socklen_t length = sizeof own;
+        const bool internet = getsockname(handle, reinterpret_cast<struct sockaddr*>(&own), &length) == 0 &&
+                              (own.ss_family == AF_INET || own.ss_family == AF_INET6);
+        return internet && is_connected_stream(handle) ? HandleKind::TcpConnection : HandleKind::OtherSocket;
+    }
+
+    bool session_made_for_door() override {
+        const pid_t session = getsid(0);
+        return session == getpid() || session == getppid();
     }
 
     StandardInput standard_input() override {

@@ -308,9 +308,7 @@ void DoorProcess::start(const Command& command, const std::string& directory, co
     int stray_child = -1;
     if (options.stray_socket_fd >= 0) {
         int pair[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-            fail("socketpair");
-        }
+        tcp_pair(pair);
         stray_fd_ = pair[0];
         stray_child = pair[1];
     }
@@ -339,6 +337,12 @@ void DoorProcess::start(const Command& command, const std::string& directory, co
             child_in = child_out = standard;
         }
         if (stray_child >= 0) {
+            // The line's own descriptors out of the stray socket's way.
+            for (int* fd : {&child_in, &child_out}) {
+                if (*fd == options.stray_socket_fd) {
+                    *fd = fcntl(*fd, F_DUPFD, 100);
+                }
+            }
             int moved = fcntl(stray_child, F_DUPFD, 100);
             dup2(moved, options.stray_socket_fd);  // inherited: no close-on-exec
             close(moved);

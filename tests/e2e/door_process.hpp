@@ -45,9 +45,10 @@ struct StartOptions {
         DevNull,   // /dev/null, as ViSiON/3 leaves them
     };
     Standard standard = Standard::Terminal;
-    // A socket at this descriptor that is not the caller's line, as a host
-    // that accepts without close-on-exec leaves its caller's connection in
-    // the door; the test holds its other end (stray_output).
+    // A loopback TCP connection at this descriptor that is not the
+    // caller's line, as a host that accepts without close-on-exec leaves
+    // its caller's connection in the door while it relays it; the test
+    // holds its other end (stray_output).
     int stray_socket_fd = -1;
     std::vector<std::string> environment;  // NAME=value, added for the door
     // Runs in the child just before the door starts, its descriptors in place.

@@ -97,8 +97,16 @@ public:
     std::unique_ptr<Console> open_line(LineType type, int handle) override;
     std::string refusal(LineType type, int handle) override;
     StandardInput standard_input() override { return standard; }
+    HandleKind handle_kind(int handle) override {
+        auto it = kinds.find(handle);
+        return it != kinds.end() ? it->second : usable.count(handle) ? HandleKind::TcpConnection : HandleKind::None;
+    }
+    bool session_made_for_door() override { return own_session; }
 
     StandardInput standard = StandardInput::Pipe;
+    // A usable descriptor is a TCP connection unless listed here.
+    std::map<int, HandleKind> kinds;
+    bool own_session = true;
     // Serial for a serial line, any other type for a socket.
     struct Usable {
         LineType type;

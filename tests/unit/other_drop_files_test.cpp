@@ -395,12 +395,19 @@ TEST(CallerLine, WhichLineIsTheCallers) {
         int usable;                  // the one descriptor holding a line
         LineType kind;
         Taken taken;
-        bool telnet;  // spoken as telnet: 0xFF doubled
+        bool telnet;                                         // spoken as telnet: 0xFF doubled
+        HandleKind handle_kind = HandleKind::TcpConnection;  // of the usable descriptor
+        bool own_session = true;                             // the door or its parent leads its session
     } cases[] = {
         {"telnet socket, standard input a terminal", "DOOR32.SYS", door32_sys({{1, "2"}, {2, "5"}}),
          StandardInput::Terminal, nullptr, 5, LineType::Raw, Taken::Standard, false},
         {"telnet socket that is no line, standard input a terminal", "DOOR32.SYS", door32_sys({{1, "2"}, {2, "9"}}),
          StandardInput::Terminal, nullptr, 5, LineType::Raw, Taken::Standard, false},
+        {"telnet socket, standard input the terminal of a session begun above the door's parent", "DOOR32.SYS",
+         door32_sys({{1, "2"}, {2, "5"}}), StandardInput::Terminal, nullptr, 5, LineType::Raw, Taken::Handed, true,
+         HandleKind::TcpConnection, false},
+        {"a Unix socket, standard input a terminal made for the door", "DOOR32.SYS", door32_sys({{1, "2"}, {2, "5"}}),
+         StandardInput::Terminal, nullptr, 5, LineType::Raw, Taken::Handed, true, HandleKind::OtherSocket},
         {"websocket, standard input a terminal", "DOOR32.SYS", door32_sys({{1, "4"}, {2, "5"}}),
          StandardInput::Terminal, nullptr, 5, LineType::Raw, Taken::Standard, false},
         {"telnet socket, standard input a pipe", "DOOR32.SYS", door32_sys({{1, "2"}, {2, "5"}}), StandardInput::Pipe,
@@ -419,9 +426,9 @@ TEST(CallerLine, WhichLineIsTheCallers) {
         {"local, DOOR_SOCKET_FD, standard input a pipe", "DOOR32.SYS", door32_sys(), StandardInput::Pipe, "3", 3,
          LineType::Raw, Taken::Standard, false},
         {"local, DOOR_SOCKET_FD no number", "DOOR32.SYS", door32_sys(), StandardInput::Other, "3x", 3, LineType::Raw,
-         Taken::Standard, false},
+         Taken::Refused, false},
         {"local, DOOR_SOCKET_FD no line", "DOOR32.SYS", door32_sys(), StandardInput::Other, "9", 3, LineType::Raw,
-         Taken::Standard, false},
+         Taken::Refused, false},
         {"DOOR.SYS and DOOR_SOCKET_FD", "DOOR.SYS", door_sys(), StandardInput::Other, "3", 3, LineType::Raw,
          Taken::Standard, false},
     };
@@ -436,6 +443,8 @@ TEST(CallerLine, WhichLineIsTheCallers) {
         FakeEnvironment environment;
         lines.standard = c.standard;
         lines.usable[c.usable] = {c.kind, &handed};
+        lines.kinds[c.usable] = c.handle_kind;
+        lines.own_session = c.own_session;
         if (c.door_socket_fd) {
             environment.variables["DOOR_SOCKET_FD"] = c.door_socket_fd;
         }

@@ -66,7 +66,8 @@ TEST_F(SysopTest, TheCheckReportsWhatARunWouldTake) {
           place("10 Mail forward", "(not carried by DOOR.SYS: nothing is written)")}},
         {"DOOR32.SYS on a telnet socket",
          {"/bbs/DOOR32.SYS"},
-         {"Caller's line:  the telnet connection at descriptor 7, spoken as telnet"}},
+         {"Caller's line:  the drop file names the telnet connection at descriptor 7, spoken as telnet; started on "
+          "a terminal the host made for the door"}},
         {"BBSDEV.DRP",
          {"/bbs/BBSDEV.DRP"},
          {"Format:         BBSDEV.DRP", "Character set:  UTF-8: line 12 of the BBSDEV.DRP names it",
@@ -90,7 +91,7 @@ TEST_F(SysopTest, TheCheckReportsWhatARunWouldTake) {
 }
 
 TEST_F(SysopTest, TheCheckNamesWhatWouldFail) {
-    files.files["/bbs/DOOR32.SYS"] = door32_sys({{1, "2"}, {2, "9"}});
+    files.files["/bbs/DOOR32.SYS"] = door32_sys({{1, "5"}, {2, "9"}});
     files.files["/bbs/NOUSERS.DRP"] = own_drop_file({{18, "/nowhere/"}});
     files.files["/bbs/BBSDEV.DRP"] = bbsdev_drp({{1, "2.0"}});
     const struct {
@@ -100,7 +101,9 @@ TEST_F(SysopTest, TheCheckNamesWhatWouldFail) {
     } cases[] = {
         {"no drop file", {"/bbs/NONE.SYS"}, "unable to read data from /bbs/NONE.SYS: No such file or directory"},
         {"an invalid BBSDEV.DRP", {"/bbs/BBSDEV.DRP"}, "not a valid file of the format its name says"},
-        {"a line that is none", {"/bbs/DOOR32.SYS"}, "unable to use the caller's line: descriptor 9 is no line"},
+        {"a kind of line the door cannot use",
+         {"/bbs/DOOR32.SYS"},
+         "unable to use the caller's line: a kind of line the door cannot use"},
         {"no user file", {"/bbs/NOUSERS.DRP"}, "unable to read data from /nowhere/USER.LST"},
         {"an unknown character set", {"--charset=ebcdic", "/bbs/MOXPEEK.DRP"}, "unknown character set ebcdic"},
     };
