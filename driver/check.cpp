@@ -23,8 +23,8 @@ namespace moxpeek {
 namespace {
 
 const char* const HELP =
-    "Usage: moxpeek [--charset=utf-8|--charset=cp437] DROPFILE\n"
-    "       moxpeek --check [--charset=utf-8|--charset=cp437] DROPFILE\n"
+    "Usage: moxpeek [--charset=utf-8|--charset=cp437] [--line=stdio|--line=dropfile] DROPFILE\n"
+    "       moxpeek --check [OPTIONS] DROPFILE\n"
     "       moxpeek --help | --version\n"
     "\n"
     "A bulletin-board door that shows the caller their own statistics. The host\n"
@@ -35,6 +35,10 @@ const char* const HELP =
     "\n"
     "  --charset=utf-8  the caller's terminal is UTF-8 (for drop files that name\n"
     "                   no character set; code page 437 is the default)\n"
+    "  --line=stdio     the caller is on standard input and output, whatever the\n"
+    "                   drop file names\n"
+    "  --line=dropfile  the caller is on the line the drop file names, whatever\n"
+    "                   standard input is\n"
     "  --check          read the host's files as a run would and say what a caller\n"
     "                   would get; exit 0 when a run would succeed, 2 when not\n"
     "  --help           show this text\n"

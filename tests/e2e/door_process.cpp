@@ -203,6 +203,21 @@ void prepare_child(const StartOptions& options) {
     }
 }
 
+// Waits for `child` and ends as it ended: a shell between a host and the
+// door.
+[[noreturn]] void end_as(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        ::signal(WTERMSIG(status), SIG_DFL);
+        struct rlimit no_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        kill(getpid(), WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 122);
+}
+
 // The session leader of a job-control start: puts the door in a process
 // group of its own in the terminal's foreground, waits for it and ends as
 // it ended.
@@ -216,16 +231,7 @@ void run_as_job(char** argv, char** envp, const StartOptions& options) {
         execvpe(argv[0], argv, envp);
         _exit(121);
     }
-    int status = 0;
-    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFSIGNALED(status)) {
-        ::signal(WTERMSIG(status), SIG_DFL);
-        struct rlimit no_core = {0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);
-        kill(getpid(), WTERMSIG(status));
-    }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 122);
+    end_as(job);
 }
 
 }  // namespace
@@ -358,6 +364,11 @@ void DoorProcess::start(const Command& command, const std::string& directory, co
         }
         if (options.in_child) {
             options.in_child();
+        }
+        for (int level = 0; level < options.processes_above; ++level) {
+            if (const pid_t below = fork(); below != 0) {
+                end_as(below);
+            }
         }
         if (options.job_control) {
             run_as_job(argv.data(), envp.data(), options);

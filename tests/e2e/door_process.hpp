@@ -35,6 +35,9 @@ struct StartOptions {
     // As a shell runs a job: the door in a process group of its own, in the
     // foreground of its terminal, below a session leader that waits for it.
     bool job_control = false;
+    // The door this many processes below the leader of its session (a
+    // host's script, a shell that runs a shell): 0, the door leads it.
+    int processes_above = 0;
     // As a DOOR32.SYS host hands its line over: the caller's line (a
     // Terminal or a Socket) at this descriptor, and standard input and
     // output on what `standard` says, which the test watches.

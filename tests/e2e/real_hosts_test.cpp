@@ -68,6 +68,20 @@ std::string synchronet_to_door(std::string bytes) {
     return out;
 }
 
+// What a caller's telnet client makes of a line the door speaks telnet
+// on: IAC IAC is one 0xFF, CR NUL a CR.
+std::string telnet_decoded(std::string bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out += bytes[i];
+        const char next = i + 1 < bytes.size() ? bytes[i + 1] : 'x';
+        if ((bytes[i] == '\xff' && next == '\xff') || (bytes[i] == '\r' && next == '\0')) {
+            ++i;
+        }
+    }
+    return out;
+}
+
 // ----------------------------------------------------------------- hosts
 
 // DOOR.SYS without its line 5 (the DTE rate), as icy_board writes it.
@@ -115,9 +129,15 @@ StartOptions handed(int fd, Standard standard, std::vector<std::string> environm
     return options;
 }
 
-StartOptions stray_socket(int fd) {
+StartOptions stray_socket(int fd, int processes_above = 0) {
     StartOptions options;
     options.stray_socket_fd = fd;
+    options.processes_above = processes_above;
+    return options;
+}
+
+StartOptions below_its_session_leader(StartOptions options, int processes_above) {
+    options.processes_above = processes_above;
     return options;
 }
 
@@ -132,6 +152,36 @@ std::vector<HostRow> host_rows() {
         // door (accepted without close-on-exec) while its relay reads it.
         {"magicka", "DOOR32.SYS", door32_sys({{1, "2"}, {2, "7"}, {4, "Magicka BBS"}}), Line::Terminal, stray_socket(7),
          "", "", "k", "\x1b[5;23HMagicka BBS", DOOR32_VALUES},
+        // With stdio = true: a terminal of its own (forkpty) relayed to the
+        // caller, the sysop's script leading its session and running the
+        // door, the caller's TCP socket left open in the door.
+        {"magicka_stdio_true_through_a_script", "DOOR32.SYS", door32_sys({{1, "2"}, {2, "7"}, {4, "Magicka BBS"}}),
+         Line::Terminal, stray_socket(7, 1), "", "", "k", "\x1b[5;23HMagicka BBS", DOOR32_VALUES},
+        // With stdio = false, started by its sysop from a shell: system()
+        // runs the door two shells below that session's leader, on the
+        // sysop's terminal, which nobody relays; the caller's TCP socket at 4.
+        {"magicka_stdio_false_from_the_sysops_shell", "DOOR32.SYS",
+         door32_sys({{1, "2"}, {2, "4"}, {4, "Magicka BBS"}}), Line::Tcp,
+         below_its_session_leader(handed(4, Standard::Terminal), 2), "", "", "k", "\x1b[5;23HMagicka BBS",
+         DOOR32_VALUES, telnet_decoded},
+        // xtern_door32: the door forked from max, which leads the session
+        // of a terminal its telnet front end only watches; DOOR32.SYS names
+        // the Unix socket to that front end.
+        {"maximus_ng_xtern_door32", "DOOR32.SYS", door32_sys({{1, "2"}, {2, "5"}, {10, "ANSI"}}), Line::Socket,
+         below_its_session_leader(handed(5, Standard::Terminal), 1), "", "", "k", door32_system, DOOR32_VALUES,
+         telnet_decoded},
+        // xtern_run: a new terminal bridged to the caller, the session
+        // descriptor DOOR32.SYS names closed in the door.
+        {"maximus_ng_xtern_run",
+         "DOOR32.SYS",
+         door32_sys({{1, "2"}, {2, "5"}, {10, "ANSI"}}),
+         Line::Terminal,
+         {},
+         "",
+         "",
+         "k",
+         door32_system,
+         DOOR32_VALUES},
         // "local" in the file, standard input and output on /dev/null, the
         // caller on a socket pair at 3 named in the environment.
         {"vision_3", "DOOR32.SYS", door32_sys({{1, "0"}, {2, "0"}}), Line::Socket,

@@ -74,6 +74,37 @@ TEST(SysopAtAShell, AnAnswerThatCannotBeWrittenIsNoSuccess) {
     }
 }
 
+void input_from_dev_null() {
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+    close(null);
+}
+
+TEST(SysopAtAShell, TheCheckOfAHandedLineIsTheSameWhereverItRuns) {
+    // The sysop's shell has none of the descriptors a host hands the door.
+    PageInstall install;
+    install.drop_file = install.dir.write("DOOR32.SYS", testing::door32_sys({{1, "2"}, {2, "7"}}));
+    StartOptions null_input;
+    null_input.in_child = input_from_dev_null;
+    std::vector<std::string> reports;
+    for (auto [line, options] :
+         {std::pair{Line::Terminal, StartOptions{}}, {Line::Pipes, StartOptions{}}, {Line::Pipes, null_input}}) {
+        DoorProcess door(line, {"--check", install.drop_file}, install.dir.path(), {}, options);
+        Finished end = door.finish(5s);
+        EXPECT_EQ(end.status, 0) << end.output;
+        std::string text = end.output;
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) {
+            text.erase(at, 1);
+        }
+        reports.push_back(text);
+    }
+    EXPECT_NE(reports[0].find("Caller's line:  the drop file names the telnet connection at descriptor 7"),
+              std::string::npos)
+        << reports[0];
+    EXPECT_EQ(reports[1], reports[0]);
+    EXPECT_EQ(reports[2], reports[0]);
+}
+
 TEST(SysopAtAShell, CheckSaysWhatWouldFail) {
     PageInstall install;
     std::remove((install.dir.path() + "/MOXPEEK.ANS").c_str());

@@ -144,6 +144,14 @@ TEST_F(BbsDevTest, NamedByTheEnvironmentWhenThereIsNoArgument) {
     EXPECT_EQ(run({"moxpeek"}), 0);
     EXPECT_NE(values().find("Caf\x82 Mox"), std::string::npos);
 
+    // Whatever the variable's file is called, it is a BBSDEV.DRP.
+    console.clear();
+    files.files["/bbs/node1/node1.drp"] = bbsdev_drp();
+    environment.variables["BBSDEV_DRP"] = "/bbs/node1/node1.drp";
+    EXPECT_EQ(run({"moxpeek"}), 0) << console.output;
+    EXPECT_NE(values().find("Caf\x82 Mox"), std::string::npos);
+    environment.variables["BBSDEV_DRP"] = "/bbs/node1/bbsdev.drp";
+
     // Named by the argument, a file of that name in another case is one too.
     console.clear();
     EXPECT_EQ(run({"moxpeek", "/bbs/node1/bbsdev.drp"}), 0);

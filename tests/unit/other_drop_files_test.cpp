@@ -469,6 +469,41 @@ TEST(CallerLine, WhichLineIsTheCallers) {
     }
 }
 
+TEST(CallerLine, TheSysopSettlesIt) {
+    const struct {
+        const char* option;
+        StandardInput standard;
+        int status;
+        bool handed;  // the page on the descriptor DOOR32.SYS names
+    } cases[] = {
+        {"--line=dropfile", StandardInput::Terminal, 0, true},
+        {"--line=stdio", StandardInput::Pipe, 0, false},
+        {"--line=modem", StandardInput::Pipe, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        EventLog log;
+        FakeClock clock{log};
+        FakeConsole standard{log, clock}, handed{log, clock};
+        FakeFileSystem files;
+        FakeDos dos{log};
+        FakeLines lines;
+        lines.standard = c.standard;
+        lines.usable[5] = {LineType::Raw, &handed};  // a TCP connection, the door leading its session
+        files.files["DOOR32.SYS"] = door32_sys({{1, "2"}, {2, "5"}});
+        files.files["MOXPEEK.ANS"] = "art";
+        (c.handed ? handed : standard).type("yk");
+        begin_run({&standard, &clock, &files, &dos, &lines});
+        const char* argv[] = {"moxpeek", c.option, "DOOR32.SYS"};
+        EXPECT_EQ(run_door(3, argv), c.status);
+        install_platform({});
+        const FakeConsole& line = c.handed ? handed : standard;
+        EXPECT_NE(line.output.find(c.status == 0 ? "art" : "unknown kind of line modem"), std::string::npos)
+            << line.output;
+        EXPECT_EQ((c.handed ? standard : handed).output, "");
+    }
+}
+
 // ----------------------------------------------------------------- telnet
 
 class TelnetTest : public FakePlatformTest {
