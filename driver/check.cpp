@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "driver/caller_line.hpp"
+#include "driver/version.hpp"
 #include "hostdata/bbsdev_drop_file.hpp"
 #include "hostdata/drop_file.hpp"
 #include "hostdata/host_data.hpp"
@@ -14,9 +15,6 @@
 #include "screen/screen_file.hpp"
 #include "screen/statistics.hpp"
 
-#ifndef MOXPEEK_TOOLCHAIN
-#define MOXPEEK_TOOLCHAIN "a C++20 compiler"
-#endif
 
 namespace moxpeek {
 
@@ -40,7 +38,8 @@ const char* const HELP =
     "  --line=dropfile  the caller is on the line the drop file names, whatever\n"
     "                   standard input is\n"
     "  --check          read the host's files as a run would and say what a caller\n"
-    "                   would get; exit 0 when a run would succeed, 2 when not\n"
+    "                   would get; exit 0 when nothing would fail (a closed gate\n"
+    "                   included), 2 naming what would\n"
     "  --help           show this text\n"
     "  --version        show the version\n"
     "\n"
@@ -243,7 +242,7 @@ std::optional<SysopAnswer> answer_sysop(const CommandLine& command_line) {
         return SysopAnswer{HELP, EXIT_DONE};
     }
     if (command_line.version) {
-        return SysopAnswer{std::string("moxPeek v1.1\nCompiled under ") + MOXPEEK_TOOLCHAIN + "\n", EXIT_DONE};
+        return SysopAnswer{std::string(DOOR_VERSION) + "\nCompiled under " + TOOLCHAIN + "\n", EXIT_DONE};
     }
     if (command_line.check) {
         return check_installation(command_line);

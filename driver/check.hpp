@@ -21,8 +21,10 @@ std::optional<SysopAnswer> answer_sysop(const CommandLine& command_line);
 
 // --check: reads the drop file, the user file and the screen file as a run
 // would (writing nothing, asking no caller) and says which format, line,
-// character set and values a run would take. Status 0 when a caller's run
-// would succeed, 2 (with the cause) when it would not.
+// character set and values a run would take. Status 0 when nothing in the
+// installation would fail (a caller's run would succeed, or the drop
+// file's gate turns the caller away), 2 (with the cause) when something
+// would.
 SysopAnswer check_installation(const CommandLine& command_line);
 
 }  // namespace moxpeek

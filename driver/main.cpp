@@ -12,11 +12,12 @@ int main(int argc, char** argv) {
     moxpeek::posix::Session session;
     moxpeek::begin_run(session.platform());
     // A sysop at a shell (--help, --version, --check): plain text, no caller.
-    if (const auto answer = moxpeek::answer_sysop(moxpeek::read_command_line(argc, argv))) {
+    const moxpeek::CommandLine command_line = moxpeek::read_command_line(argc, argv);
+    if (const auto answer = moxpeek::answer_sysop(command_line)) {
         return moxpeek::posix::print_plain(answer->text) ? answer->status : moxpeek::EXIT_NO_DATA;
     }
     if (!session.failure().empty()) {
         return moxpeek::refuse_run(session.failure());
     }
-    return moxpeek::run_door(argc, argv);
+    return moxpeek::run_door(command_line);
 }

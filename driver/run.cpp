@@ -4,9 +4,11 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "driver/caller_line.hpp"
 #include "driver/command_line.hpp"
+#include "driver/version.hpp"
 #include "hostdata/drop_file.hpp"
 #include "hostdata/host_data.hpp"
 #include "hostdata/user_record.hpp"
@@ -17,13 +19,14 @@
 #include "screen/statistics.hpp"
 #include "screen/terminal.hpp"
 
-#ifndef MOXPEEK_TOOLCHAIN
-#define MOXPEEK_TOOLCHAIN "a C++20 compiler"
-#endif
 
 namespace moxpeek {
 
 namespace {
+
+// What a run that cannot have the memory it needs says, and logs.
+constexpr const char* NO_MEMORY_TEXT = "\ncannot allocate memory\n";
+constexpr const char* NO_MEMORY = "cannot allocate memory";
 
 // The build date the usage text gives: the version 1.1 door's own, fixed.
 constexpr const char* BUILD_DATE = "Jul 08 1995";
@@ -112,10 +115,10 @@ int run_sequence(const CommandLine& command_line, std::unique_ptr<Console>& line
     std::string read_failure;
     if (const ScreenFile shown = show_screen_file(SCREEN_FILE_NAME, &read_failure); shown != ScreenFile::Shown) {
         if (shown == ScreenFile::NoMemory) {
-            put_text("\ncannot allocate memory\n");
+            put_text(NO_MEMORY_TEXT);
         }
         return cannot_go_on(std::string("unable to display ") + SCREEN_FILE_NAME,
-                            shown == ScreenFile::NoMemory ? "cannot allocate memory"
+                            shown == ScreenFile::NoMemory ? NO_MEMORY
                             : read_failure.empty()        ? why_not(SCREEN_FILE_NAME)
                                                           : read_failure);
     }
@@ -126,13 +129,18 @@ int run_sequence(const CommandLine& command_line, std::unique_ptr<Console>& line
     return EXIT_DONE;
 }
 
-// A failure no part of the run expected: its message in the door's error
-// form (and in the system log), and the status of a run that could not go
+// A failure no part of the run expected: `reason` to the caller in the
+// door's error form (or `shown` instead, where the door has words of its
+// own) and in the system log, and the status of a run that could not go
 // on.
-int report_failure(const std::string& message, const std::string& for_the_log) {
-    log_for_sysop(for_the_log);
+int report_failure(const std::string& reason, std::string_view shown = {}) {
+    log_for_sysop(reason);
     try {
-        put_text(message);
+        if (shown.empty()) {
+            put_error(reason);
+        } else {
+            put_text(shown);
+        }
     } catch (const ProgramExit& exit) {
         return exit.status;
     }
@@ -142,7 +150,7 @@ int report_failure(const std::string& message, const std::string& for_the_log) {
 }  // namespace
 
 int refuse_run(const std::string& reason) {
-    int status = report_failure("\n## Error:  " + reason + ". \n", reason);
+    int status = report_failure(reason);
     try {
         finish_output();
     } catch (const ProgramExit& exit) {
@@ -152,11 +160,11 @@ int refuse_run(const std::string& reason) {
 }
 
 void show_usage() {
-    put_text("\n\nmoxPeek v1.1 \n");
+    put_text(std::string("\n\n") + DOOR_VERSION + " \n");
     put_text("A door that shows callers their own statistics. \n");
     put_text("Written for DOS bulletin-board hosts; this build runs on POSIX systems. \n");
     put_text("On a POSIX host: moxpeek DROPFILE, run in the directory of MOXPEEK.ANS. \n");
-    put_text(std::string("Compiled under ") + MOXPEEK_TOOLCHAIN + " on " + BUILD_DATE + " \n");
+    put_text(std::string("Compiled under ") + TOOLCHAIN + " on " + BUILD_DATE + " \n");
     put_text("Syntax as a logon event or chain is: \n");
     put_text("    MOXPEEK %1 \n");
 }
@@ -169,19 +177,23 @@ void begin_run(const Platform& p) {
 }
 
 int run_door(int argc, const char* const* argv) {
+    return run_door(read_command_line(argc, argv));
+}
+
+int run_door(const CommandLine& command_line) {
     // The caller's line, owned by the run: it outlives the sequence, so
     // that finish_output still goes through it.
     std::unique_ptr<Console> line;
     const Platform before = platform();
     int status;
     try {
-        status = run_sequence(read_command_line(argc, argv), line);
+        status = run_sequence(command_line, line);
     } catch (const ProgramExit& exit) {
         status = exit.status;
     } catch (const std::bad_alloc&) {
-        status = report_failure("\ncannot allocate memory\n", "cannot allocate memory");
+        status = report_failure(NO_MEMORY, NO_MEMORY_TEXT);
     } catch (const std::exception& failure) {
-        status = report_failure("\n## Error:  " + std::string(failure.what()) + ". \n", failure.what());
+        status = report_failure(failure.what());
     }
     try {
         finish_output();

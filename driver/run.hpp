@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "driver/command_line.hpp"
 #include "platform/platform.hpp"
 
 namespace moxpeek {
@@ -16,6 +17,8 @@ void begin_run(const Platform& p);
 
 // Runs the whole sequence once on the installed platform and returns the
 // exit status. Output is finished (flushed) before it returns.
+int run_door(const CommandLine& command_line);
+// The same from the arguments as main has them.
 int run_door(int argc, const char* const* argv);
 
 // Tells the caller why the door cannot run at all (`reason` in the door's
