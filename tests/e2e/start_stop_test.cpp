@@ -133,7 +133,7 @@ TEST(FatalSignals, EveryOtherSignalThatEndsAProcessToo) {
     const struct termios cooked = cooked_modes();
     std::vector<int> signals = {SIGSYS, SIGTRAP, SIGSTKFLT, SIGIO, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
     for (int sig : signals) {
-        if ((sig == SIGSYS || sig == SIGTRAP || sig >= SIGRTMAX - 1) && wrapped_by("valgrind")) {
+        if ((sig == SIGSYS || sig == SIGTRAP || sig == SIGSTKFLT || sig >= SIGRTMAX - 1) && wrapped_by("valgrind")) {
             continue;  // valgrind keeps these for itself
         }
         SCOPED_TRACE(strsignal(sig));

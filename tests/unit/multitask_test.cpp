@@ -99,17 +99,30 @@ TEST_F(MultitaskTest, DesqviewCheckAsksForDesq) {
     EXPECT_EQ(seen.dx, 0x5351);  // "SQ"
 }
 
-TEST_F(MultitaskTest, ReleaseForEachCombination) {
+TEST_F(MultitaskTest, WhatAReleaseDoesUnderEachMultitasker) {
     const Calls desqview_pause = {"int 15:101a", "int 15:1000", "int 15:1025"};
     const Calls idle = {"int 2f:1680"};
-    const Calls delayed_idle = {"sleep 17", "int 2f:1680"};
-    const Calls expected[8] = {{}, desqview_pause, idle, idle, idle, delayed_idle, delayed_idle, delayed_idle};
-    for (std::uint16_t flags = 0; flags < 8; ++flags) {
-        SCOPED_TRACE(flags);
+    const Calls pause_then_idle = {"sleep 17", "int 2f:1680"};
+    const struct {
+        const char* found;
+        std::uint16_t flags;
+        Calls calls;
+    } cases[] = {
+        {"none: nothing is given up", 0, {}},
+        {"DESQview: its own pause", MT_DESQVIEW, desqview_pause},
+        {"Windows: the idle call", MT_WINDOWS, idle},
+        {"OS/2: the idle call", MT_OS2, idle},
+        {"DESQview in a Windows box: Windows answers", MT_DESQVIEW | MT_WINDOWS, idle},
+        {"OS/2 with DESQview: a short sleep shared out, then the idle call", MT_DESQVIEW | MT_OS2, pause_then_idle},
+        {"OS/2 with Windows: the same", MT_WINDOWS | MT_OS2, pause_then_idle},
+        {"all three: the same", MT_DESQVIEW | MT_WINDOWS | MT_OS2, pause_then_idle},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.found);
         log.events.clear();
-        multitasker_flags = flags;
+        multitasker_flags = c.flags;
         release_time_slice();
-        EXPECT_EQ(log.events, expected[flags]);
+        EXPECT_EQ(log.events, c.calls);
     }
 }
 

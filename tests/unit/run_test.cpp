@@ -34,7 +34,7 @@ TEST_F(RunSequenceTest, DeclinedRunReadsOnlyTheGate) {
     EXPECT_EQ(files.opened, std::vector<std::string>{"/bbs/MOXPEEK.DRP"});
 }
 
-TEST_F(RunSequenceTest, ShownPageReadsEachFileOnceInOrder) {
+TEST_F(RunSequenceTest, ShownPageOpensTheDropFileTwiceThenTheUserAndScreenFiles) {
     console.type("yk");
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(files.opened,
