@@ -15,7 +15,6 @@
 #include "screen/screen_file.hpp"
 #include "screen/statistics.hpp"
 
-
 namespace moxpeek {
 
 namespace {
@@ -169,17 +168,25 @@ bool looks_like_utf8(const std::string& bytes) {
     return multibyte && is_utf8(bytes);
 }
 
-void report_places(Report& report) {
+// The places only DOOR.SYS's 52-line layout carries (its lines 48 to 52).
+bool only_in_long_door_sys(std::size_t place) {
+    return place == KILOBYTES_DOWNLOADED || place == KILOBYTES_UPLOADED || place == MESSAGES_LEFT || place == COMMENT;
+}
+
+void report_places(Report& report, std::size_t drop_lines) {
     const PageTexts values = page_values();
     const bool utf8 = host.texts_are_utf8;
     report.line("Places:");
     for (std::size_t p = 0; p < PLACE_COUNT; ++p) {
-        std::string label = std::to_string(p + 1) + " " + PLACES[p].label;
+        // The numbers right-aligned, so that the labels stand in one column.
+        std::string label = (p + 1 < 10 ? " " : "") + std::to_string(p + 1) + " " + PLACES[p].label;
         std::string value;
         if (p == DATE_TIME) {
             value = "the clock when the page is drawn";
         } else if (values[p]) {
             value = shown(*values[p], utf8);
+        } else if (host.format == DropFormat::DoorSys && drop_lines < 52 && only_in_long_door_sys(p)) {
+            value = "(not in this " + std::to_string(drop_lines) + "-line DOOR.SYS: nothing is written)";
         } else {
             value = std::string("(not carried by ") + format_name(host.format) + ": nothing is written)";
         }
@@ -187,17 +194,60 @@ void report_places(Report& report) {
     }
 }
 
+DropLines lines_of(const std::string& path) {
+    DropLines lines;
+    if (auto file = platform().files->open(path)) {
+        lines.read(*file);
+    }
+    return lines;
+}
+
+// A file taken as the door's own that is plainly something else: empty,
+// too short for any format, or another host's file under another name.
+void report_own_format_doubts(Report& report, const DropLines& lines) {
+    constexpr std::size_t FEWEST_LINES = 11;  // DOOR32.SYS's; the door's own has 22
+    if (lines.count() == 0) {
+        report.warning(
+            "the drop file is empty: a run would still ask the caller, then take record 0 of USER.LST (the "
+            "sysop's own) from the door's directory. The host wrote no drop file, or not this one.");
+        return;
+    }
+    if (lines.count() < FEWEST_LINES) {
+        report.warning("the drop file has " + std::to_string(lines.count()) +
+                       (lines.count() == 1 ? " line" : " lines") +
+                       ", fewer than any format's: a run would read it as the door's own as far as it goes.");
+        return;
+    }
+    for (const DropFormat other : {DropFormat::DoorSys, DropFormat::Door32Sys, DropFormat::DorInfo}) {
+        if (recognise_drop_file(other, lines) == other) {
+            const char* name = other == DropFormat::DorInfo ? "DORINFO1.DEF" : format_name(other);
+            report.warning(std::string("its lines look like ") + format_name(other) + ": name it " + name +
+                           " (any case) for a run to read it so.");
+            return;
+        }
+    }
+}
+
 // The user file of the door's own drop file: false (with the cause in
-// `report`) when a run could not read it.
-bool report_user_file(Report& report) {
+// `report`, and the system's words in `reason`) when a run could not read
+// it.
+bool report_user_file(Report& report, std::string& reason) {
     std::string searched;
     for (const std::string& name : user_file_names()) {
         searched += (searched.empty() ? "" : ", then ") + name;
     }
     FoundFile found = find_user_file();
     if (!found.file) {
+        for (const std::string& name : user_file_names()) {
+            if (platform().files->exists(name)) {
+                reason = platform().files->failure_reason(name);
+                report.item("User file:", name + " cannot be read: " + reason);
+                return false;
+            }
+        }
+        reason = platform().files->failure_reason(user_file_names().front());
         report.item("User file:", "not found: looked for " + searched + " (any case)");
-        report.item("", platform().files->failure_reason(user_file_names().front()));
+        report.item("", reason);
         return false;
     }
     const std::uint64_t size = found.file->size();
@@ -260,8 +310,11 @@ SysopAnswer check_installation(const CommandLine& command_line) {
         return report.ends(
             EXIT_NO_DATA, "A run would fail: unknown kind of line " + *command_line.bad_line + " (stdio or dropfile).");
     }
+    if (command_line.bad_option) {
+        return report.ends(EXIT_USAGE_OR_GATE, "Unknown option " + *command_line.bad_option + ": see moxpeek --help.");
+    }
     if (!command_line.drop_file) {
-        return report.ends(EXIT_NO_DATA, "No drop file: name one (moxpeek --check DROPFILE), or set BBSDEV_DRP.");
+        return report.ends(EXIT_USAGE_OR_GATE, "No drop file: name one (moxpeek --check DROPFILE), or set BBSDEV_DRP.");
     }
     const std::string& path = *command_line.drop_file;
     report.item("Drop file:", path);
@@ -272,6 +325,10 @@ SysopAnswer check_installation(const CommandLine& command_line) {
     }
     report.item("Format:",
                 std::string(format_name(host.format)) + ": " + why_format(format_by_name(path), host.format));
+    const DropLines lines = lines_of(path);
+    if (host.format == DropFormat::Own) {
+        report_own_format_doubts(report, lines);
+    }
     if (gate == Gate::Closed) {
         report.item("Gate:", std::string("closed: ") + gate_words(host.format));
         return report.ends(EXIT_DONE, "A run would turn the caller away silently (status 1).");
@@ -296,15 +353,22 @@ SysopAnswer check_installation(const CommandLine& command_line) {
     if (!read_drop_file(path)) {
         return report.ends(EXIT_NO_DATA, "A run would fail: unable to read data from " + path + ".");
     }
-    if (host.format == DropFormat::Own && !report_user_file(report)) {
+    if (std::string reason; host.format == DropFormat::Own && !report_user_file(report, reason)) {
         return report.ends(EXIT_NO_DATA, std::string("A run would fail: unable to read data from ") +
-                                             host.data_directory + "USER.LST.");
+                                             host.data_directory + "USER.LST" + (reason.empty() ? "" : ": " + reason) +
+                                             ".");
     }
     const bool screen = report_screen_file(report);
     report.line();
-    report_places(report);
+    report_places(report, lines.count());
     if (!screen) {
         return report.ends(EXIT_NO_DATA, std::string("A run would fail: unable to display ") + SCREEN_FILE_NAME + ".");
+    }
+    if (host.time_limit_seconds == 0u) {
+        return report.ends(EXIT_DONE,
+                           "A caller's run would end at once: the question would time out before the caller "
+                           "could answer, since the caller has no time left. The host's clock or the logoff time "
+                           "it wrote is wrong.");
     }
     return report.ends(EXIT_DONE, "A caller's run would succeed.");
 }

@@ -52,7 +52,9 @@ CommandLine read_command_line(int argc, const char* const* argv) {
     while (at < argc && take_option(argv[at], line)) {
         ++at;
     }
-    if (at < argc) {
+    if (at < argc && std::string_view(argv[at]).substr(0, 2) == "--") {
+        line.bad_option = argv[at];  // no option of the door's, and no drop file's name
+    } else if (at < argc) {
         line.drop_file = argv[at];
     } else if (Environment* environment = platform().environment) {
         if (auto named = environment->get(BBSDEV_VARIABLE); named && !named->empty()) {

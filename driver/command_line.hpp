@@ -19,13 +19,15 @@ struct CommandLine {
     LineChoice line = LineChoice::ByRule;    // --line=stdio or --line=dropfile: the sysop settles it
     std::optional<std::string> bad_line;     // --line= with another word
     bool named_by_environment = false;       // the drop file is the BBSDEV.DRP that BBSDEV_DRP names
+    std::optional<std::string> bad_option;   // an argument that begins with -- and is no option
     bool check = false;                      // --check: report on the installation, run no caller
     bool help = false;                       // --help
     bool version = false;                    // --version
 };
 
-// Only these exact options are options: any other argument keeps its
-// meaning (the first is the drop file's path).
+// Only these exact options are options; another argument that begins with
+// "--" is refused as one the door does not know, and the first other
+// argument is the drop file's path.
 CommandLine read_command_line(int argc, const char* const* argv);
 
 // The format the command line says the drop file is, where its name may not.

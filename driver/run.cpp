@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,6 @@
 #include "screen/statistics.hpp"
 #include "screen/terminal.hpp"
 
-
 namespace moxpeek {
 
 namespace {
@@ -34,12 +34,25 @@ constexpr const char* BUILD_DATE = "Jul 08 1995";
 // The sysop's side of a run that cannot go on: one line in the system log
 // with what failed, why, and where the door ran. The caller's message is
 // the driver's to write.
+// The drop file of the run under way, for its log line.
+std::optional<std::string> logged_drop_file;
+
 void log_for_sysop(const std::string& what) {
     const Platform& p = platform();
-    if (p.log) {
-        const std::string where = p.files ? p.files->current_directory() : "an unknown directory";
-        p.log->error(what + " (the door ran in " + where + ")");
+    if (!p.log) {
+        return;
     }
+    std::string where = " (the door ran in " + (p.files ? p.files->current_directory() : "an unknown directory");
+    if (const std::string account = p.log->account(); !account.empty()) {
+        where += " as " + account;
+    }
+    if (logged_drop_file) {
+        where += "; drop file " + *logged_drop_file;
+    }
+    if (host.node) {
+        where += ", node " + std::to_string(*host.node);
+    }
+    p.log->error(what + where + ")");
 }
 
 // Ends a run that cannot go on: `message` to the caller in the door's
@@ -66,7 +79,7 @@ int run_sequence(const CommandLine& command_line, std::unique_ptr<Console>& line
         return cannot_go_on("unknown kind of line " + *command_line.bad_line + " (stdio or dropfile)",
                             "the door's command line");
     }
-    if (!command_line.drop_file) {
+    if (!command_line.drop_file || command_line.bad_option) {
         show_usage();
         return EXIT_USAGE_OR_GATE;
     }
@@ -181,6 +194,7 @@ int run_door(int argc, const char* const* argv) {
 }
 
 int run_door(const CommandLine& command_line) {
+    logged_drop_file = command_line.drop_file;
     // The caller's line, owned by the run: it outlives the sequence, so
     // that finish_output still goes through it.
     std::unique_ptr<Console> line;

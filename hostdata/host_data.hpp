@@ -75,6 +75,8 @@ struct HostData {
     std::optional<std::uint64_t> time_limit_seconds;
     // The caller's character set, where the file names it.
     std::optional<Charset> charset;
+    // The host's node the caller is on, where the file names it.
+    std::optional<std::uint32_t> node;
 };
 
 // The program-wide copy.

@@ -281,6 +281,7 @@ void take_door_sys(const DropLines& file) {
         l.insert_missing(5);
     }
     carry_caller(l.text(10), l.number(26));
+    host.node = l.number(4);
     carry_text(CALLING_FROM, l.text(11));
     carry_number(TOTAL_CALLS, l.number(16));
     carry_number(SPEED, l.number(2));
@@ -339,6 +340,7 @@ CallerLine door32_line(const DropLines& l) {
 }
 
 void take_door32_sys(const DropLines& l) {
+    host.node = l.number(11);
     carry_text(SYSTEM_NAME, l.text(4));
     const std::string* alias = l.text(7);
     carry_caller(alias && !alias->empty() ? alias : l.text(6), l.number(5));

@@ -27,6 +27,8 @@ public:
     // Reads from the file's current position to its end.
     void read(ReadFile& file);
 
+    // How many lines were read.
+    std::size_t count() const { return lines_.size(); }
     // Line n, counted from 1; nothing when the file ends before it.
     const std::string* text(int n) const;
     // The line's leading decimal digits after blanks, as an unsigned 32-bit

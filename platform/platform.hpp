@@ -194,6 +194,8 @@ class SystemLog {
 public:
     virtual ~SystemLog() = default;
     virtual void error(const std::string& line) = 0;
+    // The account the door runs as, for the sysop; empty when unknown.
+    virtual std::string account() = 0;
 };
 
 // ---------------------------------------------------------------- environment

@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/telnet_line.hpp"
 #include "posix/line_modes.hpp"
@@ -152,6 +154,16 @@ public:
         openlog("moxpeek", LOG_PID, LOG_USER);
         syslog(LOG_ERR, "%s", line.c_str());
         closelog();
+    }
+    std::string account() override {
+        const uid_t uid = geteuid();
+        std::vector<char> buffer(4096);
+        struct passwd entry;
+        struct passwd* found = nullptr;
+        if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+            return found->pw_name;
+        }
+        return "uid " + std::to_string(uid);
     }
 };
 

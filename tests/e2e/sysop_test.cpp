@@ -3,6 +3,7 @@
 // cannot go on, caught on a log socket of the test's own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -179,8 +180,10 @@ TEST(SystemLog, ARunThatCannotGoOnTellsTheSysop) {
     const std::string& line = lines.front();
     EXPECT_EQ(line.substr(0, 4), "<11>") << "facility user, priority error: " << line;
     EXPECT_NE(line.find(" moxpeek["), std::string::npos) << line;
+    const struct passwd* account = getpwuid(geteuid());
+    ASSERT_NE(account, nullptr);
     EXPECT_NE(line.find("unable to read data from " + missing + ": No such file or directory (the door ran in " +
-                        install.dir.path() + ")"),
+                        install.dir.path() + " as " + account->pw_name + "; drop file " + missing + ")"),
               std::string::npos)
         << line;
 

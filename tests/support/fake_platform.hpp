@@ -128,6 +128,7 @@ public:
 class FakeLog final : public SystemLog {
 public:
     void error(const std::string& line) override { lines.push_back(line); }
+    std::string account() override { return "bbs"; }
     std::vector<std::string> lines;
 };
 

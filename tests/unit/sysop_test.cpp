@@ -37,7 +37,8 @@ bool holds(const std::string& text, const std::string& part) {
 
 // A line of the report's list of places.
 std::string place(const std::string& label, const std::string& value) {
-    return "  " + label + std::string(21 - label.size(), ' ') + value + "\n";
+    const std::string aligned = (label[1] == ' ' ? " " : "") + label;  // the numbers right-aligned
+    return "  " + aligned + std::string(21 - aligned.size(), ' ') + value + "\n";
 }
 
 TEST_F(SysopTest, TheCheckReportsWhatARunWouldTake) {
@@ -157,6 +158,45 @@ TEST_F(SysopTest, TheTimeLeftAsThePageRoundsIt) {
     }
 }
 
+TEST_F(SysopTest, SetupsSysopsBreakAreSaidPlainly) {
+    files.files["/bbs/empty/DOOR.SYS"] = "";
+    files.files["/bbs/UNREAD.DRP"] = own_drop_file({{18, "/bbs/locked/"}});
+    files.unopenable = {"/bbs/locked/USER.LST"};  // there, but no file the door can read
+    files.files["/bbs/late/BBSDEV.DRP"] = bbsdev_drp({{11, "1990-01-01T00:00:00Z"}});
+    files.files["/bbs/short/DOOR.SYS"] = door_sys({}, 31);
+    files.files["/bbs/two-node1-DOOR.SYS"] = door_sys();
+    const struct {
+        const char* name;
+        std::vector<const char*> args;
+        std::string said;
+        int status;
+    } cases[] = {
+        {"an empty DOOR.SYS", {"/bbs/empty/DOOR.SYS"}, "warning: the drop file is empty: a run would still ask", 2},
+        {"a USER.LST that cannot be read",
+         {"/bbs/UNREAD.DRP"},
+         "A run would fail: unable to read data from /bbs/locked/USER.LST: a directory, not a file.",
+         2},
+        {"a logoff time past", {"/bbs/late/BBSDEV.DRP"}, "A caller's run would end at once", 0},
+        {"a 31-line DOOR.SYS",
+         {"/bbs/short/DOOR.SYS"},
+         place("7 Downloaded", "(not in this 31-line DOOR.SYS: nothing is written)"),
+         0},
+        {"an option the door does not have", {"--bogus", "/bbs/short/DOOR.SYS"}, "Unknown option --bogus", 1},
+        {"no drop file", {}, "No drop file", 1},
+        {"a copy of DOOR.SYS under another name",
+         {"/bbs/two-node1-DOOR.SYS"},
+         "warning: its lines look like DOOR.SYS: name it DOOR.SYS",
+         0},  // read as the door's own, its line 14 ("0SECRET") closes the gate
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+        const SysopAnswer answer = check(c.args);
+        EXPECT_EQ(answer.status, c.status) << answer.text;
+        EXPECT_TRUE(holds(answer.text, c.said)) << "no \"" << c.said << "\" in:\n" << answer.text;
+    }
+}
+
 TEST_F(SysopTest, AScreenFileInUtf8IsWarnedAbout) {
     files.files["MOXPEEK.ANS"] = "\x1b[1;1H\xe2\x96\x88\xe2\x96\x91 art";  // UTF-8 blocks, no code page 437 byte
     EXPECT_TRUE(holds(check({"/bbs/MOXPEEK.DRP"}).text, "warning: the screen file looks like UTF-8"));
@@ -174,10 +214,13 @@ TEST_F(SysopTest, HelpAndVersionAnswerAsCommandLinePrograms) {
     EXPECT_FALSE(holds(answer->text, "\r")) << "plain text, not the caller's";
     const char* version[] = {"moxpeek", "--version"};
     EXPECT_EQ(answer_sysop(read_command_line(2, version))->text.substr(0, 13), "moxPeek v1.1\n");
-    // Any other argument is a drop file's path.
-    const char* other[] = {"moxpeek", "--helpful"};
-    EXPECT_FALSE(answer_sysop(read_command_line(2, other)));
-    EXPECT_EQ(*read_command_line(2, other).drop_file, "--helpful");
+    // Another argument that begins with "--" is no option and no drop file:
+    // the run shows the usage, as it does without an argument.
+    const char* other[] = {"moxpeek", "--helpful", "/bbs/MOXPEEK.DRP"};
+    EXPECT_FALSE(answer_sysop(read_command_line(3, other)));
+    EXPECT_EQ(read_command_line(3, other).drop_file, std::nullopt);
+    EXPECT_EQ(run_door(3, other), 1);
+    EXPECT_TRUE(holds(console.output, "MOXPEEK %1")) << console.output;
 }
 
 TEST_F(SysopTest, EveryRunThatCannotGoOnIsLogged) {
@@ -205,7 +248,11 @@ TEST_F(SysopTest, EveryRunThatCannotGoOnIsLogged) {
         EXPECT_EQ(run_door(static_cast<int>(argv.size()), argv.data()), 2);
         ASSERT_EQ(syslog.lines.size(), 1u);
         EXPECT_TRUE(holds(syslog.lines[0], c.line)) << syslog.lines[0];
-        EXPECT_TRUE(holds(syslog.lines[0], "(the door ran in /bbs/doors/moxpeek)")) << syslog.lines[0];
+        // Where, as whom, with which drop file (and node, where the file names one).
+        const std::string where = std::string("(the door ran in /bbs/doors/moxpeek as bbs; drop file ") + c.args.back();
+        EXPECT_TRUE(holds(syslog.lines[0], where)) << syslog.lines[0];
+        EXPECT_EQ(holds(syslog.lines[0], ", node 1)"), std::string(c.args.back()) == "/bbs/DOOR32.SYS")
+            << syslog.lines[0];
     }
     // The screen file, after the screen was cleared: the caller's bytes are the door's error form.
     syslog.lines.clear();
