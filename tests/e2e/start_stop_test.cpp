@@ -136,6 +136,9 @@ TEST(FatalSignals, EveryOtherSignalThatEndsAProcessToo) {
         if ((sig == SIGSYS || sig == SIGTRAP || sig == SIGSTKFLT || sig >= SIGRTMAX - 1) && wrapped_by("valgrind")) {
             continue;  // valgrind keeps these for itself
         }
+        if (sig == SIGRTMAX && wrapped_by("qemu")) {
+            continue;  // qemu-user keeps the highest real-time signal for itself
+        }
         SCOPED_TRACE(strsignal(sig));
         DoorProcess door = install.start(Line::Terminal);
         ASSERT_TRUE(reach_key_wait(door));
