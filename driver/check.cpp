@@ -20,7 +20,7 @@ namespace moxpeek {
 namespace {
 
 const char* const HELP =
-    "Usage: moxpeek [--charset=utf-8|--charset=cp437] [--line=stdio|--line=dropfile] DROPFILE\n"
+    "Usage: moxpeek [OPTIONS] DROPFILE\n"
     "       moxpeek --check [OPTIONS] DROPFILE\n"
     "       moxpeek --help | --version\n"
     "\n"
@@ -36,6 +36,8 @@ const char* const HELP =
     "                   drop file names\n"
     "  --line=dropfile  the caller is on the line the drop file names, whatever\n"
     "                   standard input is\n"
+    "  --system=NAME    the board's name on the page, for drop files that carry\n"
+    "                   none (DOOR.SYS)\n"
     "  --check          read the host's files as a run would and say what a caller\n"
     "                   would get; exit 0 when nothing would fail (a closed gate\n"
     "                   included), 2 naming what would\n"
@@ -353,6 +355,7 @@ SysopAnswer check_installation(const CommandLine& command_line) {
     if (!read_drop_file(path)) {
         return report.ends(EXIT_NO_DATA, "A run would fail: unable to read data from " + path + ".");
     }
+    take_sysop_values(command_line);
     if (std::string reason; host.format == DropFormat::Own && !report_user_file(report, reason)) {
         return report.ends(EXIT_NO_DATA, std::string("A run would fail: unable to read data from ") +
                                              host.data_directory + "USER.LST" + (reason.empty() ? "" : ": " + reason) +

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "hostdata/bbsdev_drop_file.hpp"
+#include "hostdata/host_data.hpp"
 #include "platform/dos_names.hpp"
 #include "platform/platform.hpp"
 
@@ -14,6 +15,7 @@ namespace {
 bool take_option(std::string_view arg, CommandLine& line) {
     constexpr std::string_view CHARSET = "--charset=";
     constexpr std::string_view LINE = "--line=";
+    constexpr std::string_view SYSTEM = "--system=";
     if (arg == "--check") {
         line.check = true;
     } else if (arg == "--help") {
@@ -29,6 +31,8 @@ bool take_option(std::string_view arg, CommandLine& line) {
         } else {
             line.bad_charset = std::string(name);
         }
+    } else if (arg.substr(0, SYSTEM.size()) == SYSTEM) {
+        line.system_name = std::string(arg.substr(SYSTEM.size()));
     } else if (arg.substr(0, LINE.size()) == LINE) {
         const std::string_view choice = arg.substr(LINE.size());
         if (choice == "stdio") {
@@ -63,6 +67,13 @@ CommandLine read_command_line(int argc, const char* const* argv) {
         }
     }
     return line;
+}
+
+void take_sysop_values(const CommandLine& line) {
+    PlaceValue& system = host.record[SYSTEM_NAME];
+    if (line.system_name && !system.text) {
+        system.text = line.system_name->substr(0, room_at(SYSTEM_NAME));
+    }
 }
 
 }  // namespace moxpeek

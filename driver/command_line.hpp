@@ -20,6 +20,7 @@ struct CommandLine {
     std::optional<std::string> bad_line;     // --line= with another word
     bool named_by_environment = false;       // the drop file is the BBSDEV.DRP that BBSDEV_DRP names
     std::optional<std::string> bad_option;   // an argument that begins with -- and is no option
+    std::optional<std::string> system_name;  // --system=NAME: for drop files that carry none
     bool check = false;                      // --check: report on the installation, run no caller
     bool help = false;                       // --help
     bool version = false;                    // --version
@@ -29,6 +30,10 @@ struct CommandLine {
 // "--" is refused as one the door does not know, and the first other
 // argument is the drop file's path.
 CommandLine read_command_line(int argc, const char* const* argv);
+
+// What the sysop's options give the caller's record once the drop file is
+// read: the board's name, where the drop file carries none (DOOR.SYS).
+void take_sysop_values(const CommandLine& line);
 
 // The format the command line says the drop file is, where its name may not.
 inline std::optional<DropFormat> named_format(const CommandLine& line) {

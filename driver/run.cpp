@@ -116,6 +116,7 @@ int run_sequence(const CommandLine& command_line, std::unique_ptr<Console>& line
 
     switch (read_caller_data(drop_file)) {
     case CallerData::Read:
+        take_sysop_values(command_line);
         break;
     case CallerData::NoDropFile:
         return cannot_go_on("unable to read data from " + drop_file, why_not(drop_file));

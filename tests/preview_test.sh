@@ -56,6 +56,13 @@ grep -qaF $'\x1b[5;23HMoxie BBS' "$work/bbsdev.ans" || fail "no BBSDEV.DRP value
 grep -qaF $'\x1b[15;28H90 minutes' "$work/bbsdev.ans" || grep -qaF $'\x1b[15;28H89 minutes' "$work/bbsdev.ans" ||
   fail "BBSDEV.DRP: not the 90 minutes the sample host gives"
 
+# A screen file saved as UTF-8 is warned about, and still drawn.
+printf '\x1b[1;1H\xe2\x96\x88\xe2\x96\x91 art\n' > "$work/UTF8.ANS"
+"$source_dir/tools/moxpeek-preview" -d "$door" -o "$work/utf8-art.png" "$work/UTF8.ANS" 2> "$work/warned" >/dev/null ||
+  fail "no preview of a UTF-8 screen file"
+grep -q 'warning: the screen file looks like UTF-8' "$work/warned" || fail "no warning about a UTF-8 screen file"
+[ -s "$work/utf8-art.png" ] || fail "a UTF-8 screen file was not drawn"
+
 # A door that stops before its key wait, and a screen file that is no file,
 # are explained, with the statuses the manual page gives.
 explained() {  # status, words of the message, the preview's arguments...

@@ -171,7 +171,7 @@ def main():
     with open(os.path.join(examples, "moxpeek-node.conf")) as f:
         conf = f.read()
     with open(settings, "w") as f:
-        f.write(conf + f"door={door}\ndoor_dir={host}\nnodes={nodes}\n")
+        f.write(conf + f"door={door}\ndoor_dir={host}\nnodes={nodes}\nboard='Moxie BBS'\n")
     telnetd = [f"{arg} {settings}" if arg == entry and not os.environ.get("MOXPEEK_ENTRY_EXEC") else arg
                for arg in telnetd]
 
@@ -206,7 +206,8 @@ def main():
             # LF, which a terminal shows as the door meant: as CR LF.
             out = bytes(c.data).replace(b"\r\r\n", b"\r\n")
             page = out.find(b"\x1b[2J" + screen)
-            good = (ok and out.find(PROMPT) >= 0 and page >= 0 and b"\x1b[9;20H" + caller in out
+            named = os.environ.get("MOXPEEK_ENTRY_EXEC") or b"\x1b[5;23HMoxie BBS" in out  # the settings' board
+            good = (ok and out.find(PROMPT) >= 0 and page >= 0 and b"\x1b[9;20H" + caller in out and named
                     and out.endswith(KEY_WAIT_END))
             whole += good
             if not good:

@@ -255,6 +255,23 @@ TEST_F(OtherHostTest, LongTextsStopAtTheLastColumn) {
     EXPECT_EQ(values().substr(values().size() - comment.size()), comment);
 }
 
+TEST_F(OtherHostTest, TheSysopNamesTheBoardWhereTheFileCarriesNone) {
+    files.files["/bbs/DOOR.SYS"] = door_sys();
+    files.files["MOXPEEK.ANS"] = "art";
+    console.type("yk");
+    const char* argv[] = {"moxpeek", "--system=Moxie BBS", "/bbs/DOOR.SYS"};
+    EXPECT_EQ(run_door(3, argv), 0);
+    EXPECT_NE(console.output.find(PAGE_START + "\x1b[5;23HMoxie BBS" + TODAY), std::string::npos) << console.output;
+
+    // A file that names its board keeps its own name.
+    console.clear();
+    files.files["/bbs/DORINFO1.DEF"] = dorinfo_def();
+    console.type("yk");
+    const char* dorinfo[] = {"moxpeek", "--system=Moxie BBS", "/bbs/DORINFO1.DEF"};
+    EXPECT_EQ(run_door(3, dorinfo), 0);
+    EXPECT_EQ(console.output.find("Moxie BBS"), std::string::npos);
+}
+
 TEST_F(OtherHostTest, GateClosedByACallerWithoutAnsi) {
     const struct {
         const char* path;
