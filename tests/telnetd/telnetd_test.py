@@ -17,6 +17,7 @@ on the sample host's DOOR.SYS (the entry of hosts that run a door as their
 last step): it shows how far the door's own linger carries its last bytes.
 
     telnetd_test.py DOOR SOURCE_DIR [CALLS]
+    telnetd_test.py --call PORT CALLS_LOG SOURCE_DIR   (one call to a daemon already listening)
 """
 import os
 import signal
@@ -136,7 +137,44 @@ def read_lines(path):
         return []
 
 
+def whole_page(c, screen, caller):
+    """Answers yes, presses a key and reads to the end: True when the whole
+    page and the final clear arrived."""
+    ok = c.wait_for(PROMPT)
+    c.type(b"y")
+    ok = ok and c.wait_for(PASS_START)
+    c.type(b"k")
+    c.read_to_end()
+    # Not in binary mode, telnetd sends the door's CR LF as CR NUL CR
+    # LF, which a terminal shows as the door meant: as CR LF.
+    out = bytes(c.data).replace(b"\r\r\n", b"\r\n")
+    page = out.find(b"\x1b[2J" + screen)
+    return (ok and out.find(PROMPT) >= 0 and page >= 0 and b"\x1b[9;20H" + caller in out
+            and out.endswith(KEY_WAIT_END)), out
+
+
+def one_call(port, calls_log, source):
+    """A call to a daemon someone else started (the installed setup): the
+    whole page, and one more calls.log line with status 0."""
+    with open(os.path.join(source, "data", "MOXPEEK.ANS"), "rb") as f:
+        screen = f.read().replace(b"\n", b"\r\n")
+    before = len(read_lines(calls_log))
+    good, out = whole_page(Client(port), screen, b"GUEST #1")
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline and len(read_lines(calls_log)) == before:
+        time.sleep(0.05)
+    logged = read_lines(calls_log)
+    line = logged[-1] if len(logged) > before else ""
+    print(f"telnetd: port {port}: {'the whole page and the final clear' if good else 'NOT the whole page'}; "
+          f"calls.log: {line or 'no new line'}")
+    if not good:
+        print(f"FAIL: last bytes {out[-40:]!r}", file=sys.stderr)
+    return 0 if good and line.endswith(" status 0") else 1
+
+
 def main():
+    if sys.argv[1] == "--call":
+        return one_call(int(sys.argv[2]), sys.argv[3], sys.argv[4])
     door, source = sys.argv[1], sys.argv[2]
     calls = int(sys.argv[3]) if len(sys.argv) > 3 else 20
     work = tempfile.mkdtemp(prefix="moxpeek-telnetd-")
@@ -196,19 +234,9 @@ def main():
     try:
         whole = 0
         for n in range(calls):
-            c = Client(port)
-            ok = c.wait_for(PROMPT)
-            c.type(b"y")
-            ok = ok and c.wait_for(PASS_START)
-            c.type(b"k")
-            c.read_to_end()
-            # Not in binary mode, telnetd sends the door's CR LF as CR NUL CR
-            # LF, which a terminal shows as the door meant: as CR LF.
-            out = bytes(c.data).replace(b"\r\r\n", b"\r\n")
-            page = out.find(b"\x1b[2J" + screen)
-            named = os.environ.get("MOXPEEK_ENTRY_EXEC") or b"\x1b[5;23HMoxie BBS" in out  # the settings' board
-            good = (ok and out.find(PROMPT) >= 0 and page >= 0 and b"\x1b[9;20H" + caller in out and named
-                    and out.endswith(KEY_WAIT_END))
+            good, out = whole_page(Client(port), screen, caller)
+            named = bool(os.environ.get("MOXPEEK_ENTRY_EXEC")) or b"\x1b[5;23HMoxie BBS" in out  # the board
+            good = good and named
             whole += good
             if not good:
                 failures.append(f"call {n + 1}: the page or its end did not arrive whole; last bytes {out[-40:]!r}")
