@@ -6,6 +6,7 @@
 
 #include "hostdata/host_data.hpp"
 #include "hostdata/numbers.hpp"
+#include "hostdata/text_lines.hpp"
 #include "platform/cp437.hpp"
 #include "platform/dos_names.hpp"
 
@@ -31,21 +32,10 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> version_of(std::string_vi
 }
 
 // The lines of the file, or nothing when a line end is a bare CR.
-std::optional<std::vector<std::string_view>> lines_of(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        if (line.find('\r') != std::string_view::npos) {
-            return std::nullopt;
-        }
-        lines.push_back(line);
-    }
-    return lines;
+std::optional<std::vector<std::string>> lines_of(std::string_view text) {
+    LineRules rules;
+    rules.bare_cr_refused = true;
+    return split_lines(text, rules);
 }
 
 bool yes_or_no(std::string_view line) {
@@ -115,7 +105,7 @@ std::optional<CallerLine> line_of(std::string_view type, std::string_view parame
     return std::nullopt;
 }
 
-void carry_text(Place place, std::string_view text) {
+void carry_utf8_text(Place place, std::string_view text) {
     host.record[place].text = std::string(utf8_prefix(text, room_at(place)));  // counted in characters
 }
 
@@ -161,9 +151,9 @@ bool take_bbsdev_drop_file(std::string_view text, std::optional<std::int64_t> no
     host.no_ansi = l[7] == "N";
     host.charset =
         same_ignoring_case(l[11], "UTF-8") || same_ignoring_case(l[11], "UTF8") ? Charset::Utf8 : Charset::Cp437;
-    carry_text(SYSTEM_NAME, l[14]);
-    carry_text(CALLER, l[3]);
-    carry_text(SECURITY, l[16]);
+    carry_utf8_text(SYSTEM_NAME, l[14]);
+    carry_utf8_text(CALLER, l[3]);
+    carry_utf8_text(SECURITY, l[16]);
     if (logoff && now_utc) {
         // A logoff time already past leaves no time at all.
         const std::uint64_t left = *logoff > *now_utc ? static_cast<std::uint64_t>(*logoff - *now_utc) : 0;

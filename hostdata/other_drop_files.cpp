@@ -1,68 +1,37 @@
 #include "hostdata/other_drop_files.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "hostdata/dos_text.hpp"
+#include "hostdata/numbers.hpp"
+#include "hostdata/text_lines.hpp"
 #include "platform/dos_names.hpp"
 
 namespace moxpeek {
 
 // ------------------------------------------------------------------ lines
 
-namespace {
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-}  // namespace
-
 void DropLines::read(ReadFile& file) {
-    lines_.clear();
-    std::string line;
-    bool cut = false;  // the current line has passed MAX_LINE_LENGTH
-    // Ends the current line. The CRs before its line feed are not part of
-    // it (DOS programs writing text in text mode leave CR CR LF), and a NUL
-    // ends its text, as C strings of the hosts that wrote it did.
-    auto end_line = [&] {
-        while (!line.empty() && line.back() == '\r' && !cut) {
-            line.pop_back();
-        }
-        if (const auto nul = line.find('\0'); nul != std::string::npos) {
-            line.erase(nul);
-        }
-        lines_.push_back(std::move(line));
-        line.clear();
-        cut = false;
-    };
+    std::string text;
     char chunk[512];
-    bool ended = false;  // a Ctrl-Z
-    for (std::size_t total = 0; !ended && lines_.size() < MAX_LINES && total < MAX_BYTES;) {
-        const std::size_t n = file.read(chunk, sizeof chunk);
-        total += n;
+    while (text.size() < MAX_BYTES) {
+        const std::size_t n = file.read(chunk, std::min(sizeof chunk, MAX_BYTES - text.size()));
         if (n == 0) {
             break;
         }
-        for (std::size_t i = 0; i < n && !ended && lines_.size() < MAX_LINES; ++i) {
-            if (chunk[i] == CTRL_Z) {
-                ended = true;
-            } else if (chunk[i] == '\n') {
-                end_line();
-            } else if (line.size() < MAX_LINE_LENGTH) {
-                line += chunk[i];
-            } else {
-                cut = true;
-            }
-        }
+        text.append(chunk, n);
     }
-    // A last line without its line feed.
-    if (!line.empty() && lines_.size() < MAX_LINES) {
-        end_line();
-    }
+    // The CRs before a line feed are not part of its line (DOS programs
+    // writing text in text mode leave CR CR LF), and a NUL ends a line's
+    // text, as C strings of the hosts that wrote it did.
+    LineRules rules;
+    rules.ctrl_z_ends = true;
+    rules.every_cr_before_lf = true;
+    rules.nul_ends_line = true;
+    rules.most_lines = MAX_LINES;
+    rules.longest = MAX_LINE_LENGTH;
+    lines_ = split_lines(text, rules).value_or(std::vector<std::string>{});
 }
 
 const std::string* DropLines::text(int n) const {
@@ -71,54 +40,21 @@ const std::string* DropLines::text(int n) const {
 
 std::optional<std::uint32_t> DropLines::number(int n) const {
     const std::string* line = text(n);
-    if (!line) {
-        return std::nullopt;
-    }
-    std::size_t i = 0;
-    while (i < line->size() && is_blank((*line)[i])) {
-        ++i;
-    }
-    if (i == line->size() || !is_digit((*line)[i])) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (; i < line->size() && is_digit((*line)[i]); ++i) {
-        value = value * 10 + static_cast<std::uint64_t>((*line)[i] - '0');
-        if (value > std::numeric_limits<std::uint32_t>::max()) {
-            value = std::numeric_limits<std::uint32_t>::max();
-        }
-    }
-    return static_cast<std::uint32_t>(value);
+    NumberForm form;
+    form.blanks_before = true;
+    form.then_anything = true;
+    form.most_digits = std::numeric_limits<std::size_t>::max();
+    form.largest = std::numeric_limits<std::uint32_t>::max();
+    const auto value = line ? read_number(*line, form) : std::nullopt;
+    return value ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*value)) : std::nullopt;
 }
 
 std::optional<std::int64_t> DropLines::integer(int n) const {
     const std::string* line = text(n);
-    if (!line) {
-        return std::nullopt;
-    }
-    std::size_t i = 0, end = line->size();
-    while (i < end && is_blank((*line)[i])) {
-        ++i;
-    }
-    while (end > i && is_blank((*line)[end - 1])) {
-        --end;
-    }
-    bool negative = false;
-    if (i < end && ((*line)[i] == '-' || (*line)[i] == '+')) {
-        negative = (*line)[i] == '-';
-        ++i;
-    }
-    if (i == end || end - i > 12) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    for (; i < end; ++i) {
-        if (!is_digit((*line)[i])) {
-            return std::nullopt;
-        }
-        value = value * 10 + ((*line)[i] - '0');
-    }
-    return negative ? -value : value;
+    NumberForm form;
+    form.blanks_before = form.blanks_after = form.sign = true;
+    form.most_digits = 12;
+    return line ? read_number(*line, form) : std::nullopt;
 }
 
 std::string_view DropLines::trimmed(int n) const {
