@@ -81,11 +81,5 @@ public:
     std::string current_directory() override;
 };
 
-// Answers as plain DOS does: no OS/2, nothing on the multiplex interrupt,
-// no DESQview. Multitaskers of that kind do not exist here.
-class PlainDos final : public DosServices {
-public:
-    void interrupt(std::uint8_t number, Registers& regs) override;
-};
 
 }  // namespace moxpeek::posix

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/plain_dos.hpp"
 #include "platform/telnet_line.hpp"
 #include "posix/line_modes.hpp"
 #include "posix/posix_internal.hpp"

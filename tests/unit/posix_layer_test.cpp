@@ -10,6 +10,7 @@
 
 #include "driver/run.hpp"
 #include "multitask/multitask.hpp"
+#include "platform/plain_dos.hpp"
 #include "posix/posix_internal.hpp"
 #include "posix/signals.hpp"
 #include "screen/statistics.hpp"
@@ -21,7 +22,7 @@ namespace {
 class PosixLayerTest : public FakePlatformTest {};
 
 TEST_F(PosixLayerTest, DosServicesAnswerAsPlainDos) {
-    posix::PlainDos plain;
+    PlainDos plain;
     begin_run({&console, &clock, &files, &plain});
     detect_multitaskers();
     EXPECT_EQ(multitasker_flags, 0);
