@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# The door's layers, bottom to top: platform/ (and posix/, its POSIX
-# implementation), the terminal channel (screen/terminal), hostdata/ and
+# The door's layers, bottom to top: platform/ (and posix/ and windows/, its
+# implementations), the terminal channel (screen/terminal), hostdata/ and
 # multitask/, the rest of screen/, driver/. A file may include headers of
-# its own layer and the layers below, never above; only posix/ itself and
-# the entry point (driver/main.cpp) may include posix/.
+# its own layer and the layers below, never above; only a platform layer
+# itself and the entry point (driver/main.cpp) may include it, and neither
+# platform layer the other.
 #   layers_test.sh SOURCE_DIR
 set -euo pipefail
 cd "$1"
 rank() {
   case $1 in
     platform/*) echo 0 ;;
-    posix/*) echo 0 ;;
+    posix/* | windows/*) echo 0 ;;
     screen/terminal.*) echo 1 ;;
     hostdata/* | multitask/*) echo 2 ;;
     screen/*) echo 3 ;;
@@ -19,12 +20,13 @@ rank() {
   esac
 }
 bad=0
-for file in $(git ls-files 'platform/*' 'posix/*' 'screen/*' 'hostdata/*' 'multitask/*' 'driver/*' | grep -E '\.(cpp|hpp)$'); do
+for file in $(git ls-files 'platform/*' 'posix/*' 'windows/*' 'screen/*' 'hostdata/*' 'multitask/*' 'driver/*' | grep -E '\.(cpp|hpp)$'); do
   own=$(rank "$file")
   while read -r included; do
     [ -n "$included" ] || continue
-    if [[ $included == posix/* && $file != posix/* && $file != driver/main.cpp ]]; then
-      echo "layers: $file includes $included: only the POSIX layer and the entry point may" >&2
+    layer=${included%%/*}
+    if [[ ($layer == posix || $layer == windows) && ${file%%/*} != "$layer" && $file != driver/main.cpp ]]; then
+      echo "layers: $file includes $included: only that platform layer and the entry point may" >&2
       bad=1
     elif (($(rank "$included") > own)); then
       echo "layers: $file includes $included, from a layer above its own" >&2
