@@ -7,14 +7,51 @@
 #   scripts/cross-test.sh arm64   64-bit ARM
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=${1:?usage: cross-test.sh s390x|armhf|arm64}
+target=${1:?usage: cross-test.sh s390x|armhf|arm64|win64|win32}
 case $target in
   s390x) triple=s390x-linux-gnu qemu=qemu-s390x ;;
   armhf) triple=arm-linux-gnueabihf qemu=qemu-arm ;;
   arm64) triple=aarch64-linux-gnu qemu=qemu-aarch64 ;;
+  win64 | win32) ;;
   *) echo "cross-test.sh: no such target: $target" >&2; exit 64 ;;
 esac
 . scripts/packages.sh
+
+if [[ $target == win* ]]; then
+  # Windows: the door and its unit tests built with mingw-w64 and run under
+  # wine (the 32-bit wine for win32), then the end-to-end tests of this
+  # machine's build run the Windows door under wine on pipes, the line a
+  # Windows door shares with a POSIX one: every byte compared.
+  if [ "$target" = win32 ]; then
+    mingw=g++-mingw-w64-i686-posix wine_package=wine32:i386
+    if [ "$(id -u)" -eq 0 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+      dpkg --add-architecture i386
+    fi
+  else
+    mingw=g++-mingw-w64-x86-64-posix wine_package=wine64
+  fi
+  need_packages cmake make g++ libgtest-dev "$mingw" wine "$wine_package"
+  export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$PWD/build-$target/wine}
+  dir=build-$target
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake -DMOXPEEK_WINDOWS="$target" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOXPEEK_TESTS=ON -DMOXPEEK_GTEST_SOURCE=/usr/src/googletest \
+    -DMOXPEEK_WERROR=ON >/dev/null
+  cmake --build "$dir" -j "$(nproc)" >/dev/null
+  file "$dir/moxpeek.exe"
+  (cd "$dir" && ctest --output-on-failure -j "$(nproc)" --timeout 300)
+  # The harness is this machine's: the plain build's, or one of its own.
+  if [ ! -x build/tests/e2e_tests ]; then
+    cmake -S . -B build -DMOXPEEK_TESTS=ON >/dev/null
+    cmake --build build -j "$(nproc)" --target e2e_tests moxpeek >/dev/null
+  fi
+  # Left out: what only POSIX has (signals, terminals, descriptors), the
+  # usage text's toolchain, and a reader that goes away (a Windows pipe
+  # tells a writer only when it writes; the rows' bounds are a native
+  # start's).
+  MOXPEEK_TEST_WRAPPER=wine MOXPEEK_TEST_BINARY="$PWD/$dir/moxpeek.exe" build/tests/e2e_tests --gtest_brief=1 \
+    --gtest_filter='Lines/RunTest.*/pipes:Lines/PageTest.*/pipes:SlowLine.QuestionAndAnswerOnNonBlockingPipes:*pipes_input_ends*:-*WithoutArgumentPrintsUsage*'
+  exit
+fi
 need_packages cmake make "g++-$triple" qemu-user libgtest-dev strace
 
 dir=build-cross-$target

@@ -3,7 +3,8 @@
 # the same tests again under valgrind's memcheck, a build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the suite built with
 # clang++, the formatting check, the suite cross-built for s390x (big-
-# endian) and armhf (32-bit ARM) and run under qemu-user, a short run of
+# endian) and armhf (32-bit ARM) and run under qemu-user, the Windows door
+# and its tests built for win64 and win32 and run under wine, a short run of
 # the fuzzer, the Debian package with lintian and a session of its
 # unpacked door, the door behind a real telnet daemon, and a short run of
 # the benchmark (which never fails on a figure). Run as root on a fresh
@@ -88,6 +89,8 @@ if ((!quick)); then
   phase "formatting" formatting
   phase "s390x under qemu" scripts/cross-test.sh s390x
   phase "armhf under qemu" scripts/cross-test.sh armhf
+  phase "win64 under wine" scripts/cross-test.sh win64
+  phase "win32 under wine" scripts/cross-test.sh win32
   phase "fuzzing, ${MOXPEEK_FUZZ_SECONDS:-60} s" scripts/fuzz.sh "${MOXPEEK_FUZZ_SECONDS:-60}"
   phase "Debian package" scripts/package.sh
   phase "behind a telnet daemon" scripts/telnetd-test.sh
