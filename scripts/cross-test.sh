@@ -30,7 +30,7 @@ if [[ $target == win* ]]; then
   else
     mingw=g++-mingw-w64-x86-64-posix wine_package=wine64
   fi
-  need_packages cmake make g++ libgtest-dev "$mingw" wine "$wine_package"
+  need_packages cmake make g++ libgtest-dev python3 "$mingw" wine "$wine_package"
   export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$PWD/build-$target/wine}
   dir=build-$target
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake -DMOXPEEK_WINDOWS="$target" \
@@ -50,6 +50,9 @@ if [[ $target == win* ]]; then
   # start's).
   MOXPEEK_TEST_WRAPPER=wine MOXPEEK_TEST_BINARY="$PWD/$dir/moxpeek.exe" build/tests/e2e_tests --gtest_brief=1 \
     --gtest_filter='Lines/RunTest.*/pipes:Lines/PageTest.*/pipes:SlowLine.QuestionAndAnswerOnNonBlockingPipes:*pipes_input_ends*:-*WithoutArgumentPrintsUsage*'
+  # A Windows host's DOOR32.SYS socket, through a host program of the
+  # tests' own, against the POSIX door's bytes.
+  python3 tests/windows/door32_test.py "$dir" build/moxpeek "$PWD"
   exit
 fi
 need_packages cmake make "g++-$triple" qemu-user libgtest-dev strace

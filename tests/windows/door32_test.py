@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""The Windows door on a Windows host's DOOR32.SYS socket, under wine.
+
+A host program of the tests' own (test_host.exe) accepts the caller on
+loopback, makes the socket inheritable, writes DOOR32.SYS with its handle
+and starts the door with handle inheritance; this script is the caller on
+the other end. Every byte the caller receives is compared with what the
+POSIX door sends for the same files on a socket DOOR32.SYS names, the
+date's second aside.
+
+    door32_test.py WINDOWS_BUILD_DIR POSIX_DOOR SOURCE_DIR
+"""
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+PROMPT_END = b"\x1b[0;1;33m): "
+PASS_START = b"\x1b[1;34;40mPRESS A KEY"
+KEY_WAIT_END = b"\x1b[0;0;40m\x1b[2J"
+DATE = re.compile(rb"\x1b\[6;16H[^\r]*\r\n")
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def talk(sock, script, limit=20.0):
+    """Plays the caller: for each (marker, keys), waits for the marker,
+    then sends the keys (None: hangs up). Returns what arrived."""
+    got = b""
+    sock.settimeout(limit)
+    for marker, keys in script:
+        while marker and marker not in got:
+            chunk = sock.recv(65536)
+            if not chunk:
+                return got
+            got += chunk
+        if keys is None:
+            sock.close()
+            return got
+        sock.sendall(keys)
+    try:
+        while True:
+            chunk = sock.recv(65536)
+            if not chunk:
+                break
+            got += chunk
+    except (socket.timeout, ConnectionResetError):
+        pass
+    return got
+
+
+def windows_run(build, node, script, bbs=None, handle=None):
+    host = [os.path.join(build, "tests", "test_host.exe"), windows_path(node),
+            windows_path(os.path.join(build, "moxpeek.exe"))]
+    if bbs or handle:
+        host.append(bbs or "Moxie BBS")
+    if handle:
+        host.append(handle)
+    started = subprocess.Popen(["wine"] + host, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    first = started.stdout.readline().decode()
+    if not first.startswith("port "):
+        raise RuntimeError(f"the host did not listen: {first!r}")
+    caller = socket.create_connection(("127.0.0.1", int(first.split()[1])), timeout=20)
+    got = talk(caller, script)
+    gone = time.monotonic()
+    rest = started.stdout.read().decode()
+    started.wait(timeout=60)
+    took = time.monotonic() - gone
+    status = re.search(r"exit (\d+)", rest)
+    return got, int(status.group(1)) if status else None, rest, took
+
+
+def posix_run(door, node, script, bbs="Moxie BBS"):
+    a, b = socket.socketpair()
+    with open(os.path.join(node, "DOOR32.SYS"), "wb") as f:
+        f.write(f"2\r\n{b.fileno()}\r\n38400\r\n{bbs}\r\n2\r\nAda Lovelace\r\nAda\r\n30\r\n90\r\n1\r\n1\r\n".encode())
+    started = subprocess.Popen([door, "DOOR32.SYS"], cwd=node, pass_fds=[b.fileno()], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL)
+    b.close()
+    got = talk(a, script)
+    return got, started.wait(timeout=30)
+
+
+def main():
+    build, posix_door, source = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
+    work = tempfile.mkdtemp(prefix="moxpeek-win-")
+    node = os.path.join(work, "node")
+    os.mkdir(node)
+    shutil.copy(os.path.join(source, "data", "MOXPEEK.ANS"), node)
+    whole = [(PROMPT_END, b"y"), (PASS_START, b"k"), (None, b"")]
+    failures = []
+
+    def check(name, ok, detail=""):
+        print(f"{'ok  ' if ok else 'FAIL'} {name}{': ' + detail if detail and not ok else ''}")
+        if not ok:
+            failures.append(name)
+
+    try:
+        for name, script, bbs in [("yes, the page and a key", whole, None),
+                                  ("no", [(PROMPT_END, b"n"), (None, b"")], None),
+                                  ("Synchronet's raw line", whole, "Synchronet BBS for Moxie  Version 3.20")]:
+            got, status, rest, _ = windows_run(build, node, script, bbs)
+            want, want_status = posix_run(posix_door, node, script, bbs or "Moxie BBS")
+            same = DATE.sub(b"DATE", got) == DATE.sub(b"DATE", want)
+            check(f"{name}: the POSIX door's bytes", same and len(got) > 100,
+                  f"{len(got)} bytes against {len(want)}; last {got[-40:]!r}")
+            check(f"{name}: status {want_status}", status == want_status, f"status {status}; {rest!r}")
+        got, status, rest, took = windows_run(build, node, [(PROMPT_END, b"y"), (PASS_START, None)])
+        check("the caller hangs up mid-animation: 129 within a second", status == 129 and took < 1.5,
+              f"status {status} after {took:.2f} s")
+        got, status, rest, _ = windows_run(build, node, [(None, b"")], handle="12345")
+        check("a handle that is no socket: status 2", status == 2 and "unable to use the caller's line" in rest,
+              f"status {status}; {rest!r}")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
