@@ -4,10 +4,34 @@
 # qemu-user for another machine's package) and draw a preview.
 #   scripts/package.sh          amd64 (this machine), in build-package/
 #   scripts/package.sh arm64    or armhf, cross-built, in build-package-ARCH/
+#   scripts/package.sh win64    or win32: a zip for Windows, in build-package-ARCH/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arch=${1:-$(dpkg --print-architecture)}
 . scripts/packages.sh
+
+if [[ $arch == win64 || $arch == win32 ]]; then
+  # A zip for Windows sysops: the door, the default screen, the sample
+  # callers, the manual as text and the entries of Windows hosts, every
+  # text with CR LF line ends.
+  need_packages zip man-db groff-base dos2unix
+  scripts/cross-test.sh "$arch" >/dev/null
+  out=build-package-$arch
+  rm -rf "$out" && mkdir -p "$out/moxpeek"
+  strip=$([ "$arch" = win64 ] && echo x86_64 || echo i686)-w64-mingw32-strip
+  cp "build-$arch/moxpeek.exe" data/MOXPEEK.ANS "$out/moxpeek/"
+  "$strip" "$out/moxpeek/moxpeek.exe"
+  mkdir -p "$out/moxpeek/sample" "$out/moxpeek/examples"
+  cp data/sample/* "$out/moxpeek/sample/"
+  cp examples/windows/* "$out/moxpeek/examples/"
+  MANWIDTH=78 man -l docs/moxpeek.1 2>/dev/null | col -bx > "$out/moxpeek/MOXPEEK.TXT"
+  for text in "$out/moxpeek/MOXPEEK.TXT" "$out/moxpeek/examples/"*; do
+    unix2dos -q "$text"
+  done
+  (cd "$out/moxpeek" && zip -q -r -X "../moxpeek-1.1-$arch.zip" .)
+  unzip -l "$out/moxpeek-1.1-$arch.zip"
+  exit
+fi
 need_packages cmake make g++ libgtest-dev dpkg-dev lintian ansilove file man-db
 
 # The package's maintainer: whoever packages it, named as Debian's own

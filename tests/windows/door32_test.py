@@ -55,13 +55,15 @@ def talk(sock, script, limit=20.0):
     return got
 
 
-def windows_run(build, node, script, bbs=None, handle=None):
+def windows_run(build, node, script, bbs=None, handle=None, line_type=None):
     host = [os.path.join(build, "tests", "test_host.exe"), windows_path(node),
             windows_path(os.path.join(build, "moxpeek.exe"))]
-    if bbs or handle:
+    if bbs or handle or line_type:
         host.append(bbs or "Moxie BBS")
-    if handle:
-        host.append(handle)
+    if handle or line_type:
+        host.append(handle or "")
+    if line_type:
+        host.append(line_type)
     started = subprocess.Popen(["wine"] + host, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
     first = started.stdout.readline().decode()
     if not first.startswith("port "):
@@ -85,6 +87,45 @@ def posix_run(door, node, script, bbs="Moxie BBS"):
     b.close()
     got = talk(a, script)
     return got, started.wait(timeout=30)
+
+
+def door_sys(seconds):
+    """A DOOR.SYS of 52 lines with `seconds` left (line 18)."""
+    lines = ["COM0:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "ADA LOVELACE", "LONDON, UK", "", "", "",
+             "30", "212", "12/22/26", str(seconds), "90", "GR"] + ["0"] * 32
+    return ("\r\n".join(lines) + "\r\n").encode()
+
+
+def time_limit(build, node, source, check):
+    """The caller's time bounds the wait for an answer and a write that
+    never drains, on pipes."""
+    with open(os.path.join(node, "DOOR.SYS"), "wb") as f:
+        f.write(door_sys(3))
+    door = [windows_path(os.path.join(build, "moxpeek.exe")), "DOOR.SYS"]
+    start = time.monotonic()
+    asked = subprocess.Popen(["wine"] + door, cwd=node, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    output = asked.stdout.read()  # the caller's input stays open, unanswered
+    status = asked.wait(timeout=30)
+    took = time.monotonic() - start
+    check("3 s left, no answer: the question ends, status 0",
+          status == 0 and output.endswith(PROMPT_END + b"\r\n\r\n") and 2.5 < took < 8,
+          f"{status} after {took:.1f} s")
+    shutil.copy(os.path.join(source, "data", "MOXPEEK.ANS"), os.path.join(node, "SAVED.ANS"))
+    with open(os.path.join(node, "MOXPEEK.ANS"), "wb") as f:
+        f.write(b"x" * (8 << 20))
+    start = time.monotonic()
+    held = subprocess.Popen(["wine"] + door, cwd=node, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    held.stdin.write(b"y")
+    held.stdin.flush()
+    try:
+        status = held.wait(timeout=30)  # nobody reads its output
+    except subprocess.TimeoutExpired:
+        held.kill()
+        status = None
+    took = time.monotonic() - start
+    os.replace(os.path.join(node, "SAVED.ANS"), os.path.join(node, "MOXPEEK.ANS"))
+    check("3 s left, a line that stops draining: status 0 near the caller's time", status == 0 and 2.5 < took < 8,
+          f"{status} after {took:.1f} s")
 
 
 def main():
@@ -117,6 +158,10 @@ def main():
         got, status, rest, _ = windows_run(build, node, [(None, b"")], handle="12345")
         check("a handle that is no socket: status 2", status == 2 and "unable to use the caller's line" in rest,
               f"status {status}; {rest!r}")
+        got, status, rest, _ = windows_run(build, node, [(None, b"")], handle="12345", line_type="1")
+        check("a COM port where there is none: status 2", status == 2 and "unable to use the caller's line" in rest,
+              f"status {status}; {rest!r}")
+        time_limit(build, node, source, check)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if failures else 0

@@ -4,10 +4,11 @@
 // door there with handle inheritance, as Windows hosts start their doors.
 // It prints the port it listens on, then the door's exit code.
 //
-//   test_host.exe NODE_DIR DOOR [LINE 4 [LINE 2]]
+//   test_host.exe NODE_DIR DOOR [LINE 4 [LINE 2 [LINE 1]]]
 //
 // LINE 4 is the board's name (Synchronet's makes the line raw); LINE 2, a
-// handle to write in the socket's place (one that is no socket).
+// handle to write in the socket's place (one that is no socket); LINE 1,
+// the line's type (1, a COM port).
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     const std::string node = argv[1], door = argv[2];
     const std::string bbs = argc > 3 ? argv[3] : "Moxie BBS";
     const std::string handle_text = argc > 4 ? argv[4] : "";
+    const std::string type = argc > 5 ? argv[5] : "2";
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
         return 70;
@@ -54,8 +56,8 @@ int main(int argc, char** argv) {
     }
     const std::string handle =
         handle_text.empty() ? std::to_string(static_cast<unsigned long long>(caller)) : handle_text;
-    std::fprintf(f, "2\r\n%s\r\n38400\r\n%s\r\n2\r\nAda Lovelace\r\nAda\r\n30\r\n90\r\n1\r\n1\r\n", handle.c_str(),
-                 bbs.c_str());
+    std::fprintf(f, "%s\r\n%s\r\n38400\r\n%s\r\n2\r\nAda Lovelace\r\nAda\r\n30\r\n90\r\n1\r\n1\r\n", type.c_str(),
+                 handle.c_str(), bbs.c_str());
     std::fclose(f);
 
     std::string command = "\"" + door + "\" DOOR32.SYS";
