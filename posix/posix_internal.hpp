@@ -81,5 +81,4 @@ public:
     std::string current_directory() override;
 };
 
-
 }  // namespace moxpeek::posix
