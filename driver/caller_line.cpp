@@ -11,17 +11,16 @@ namespace moxpeek {
 
 namespace {
 
-constexpr const char* DOOR_SOCKET_VARIABLE = "DOOR_SOCKET_FD";
+using Kind = LineCandidate::Kind;
+using When = LineCandidate::When;
 
-std::optional<std::uint32_t> digits_of(const std::optional<std::string>& text) {
-    return text ? digits_alone(*text) : std::nullopt;
-}
+constexpr const char* DOOR_SOCKET_VARIABLE = "DOOR_SOCKET_FD";
 
 std::string descriptor(int handle) {
     return "descriptor " + std::to_string(handle);
 }
 
-std::string handed_line_words(const CallerLine& line) {
+std::string handed_line_words(const LineCandidate& line) {
     switch (line.type) {
     case LineType::Serial:
         return "the serial line at " + descriptor(line.handle) + ", run in raw mode";
@@ -30,7 +29,6 @@ std::string handed_line_words(const CallerLine& line) {
     case LineType::Raw:
         return "the connection at " + descriptor(line.handle) + ", its bytes as they are";
     case LineType::Standard:
-    case LineType::Unusable:
         break;
     }
     return "";
@@ -38,8 +36,14 @@ std::string handed_line_words(const CallerLine& line) {
 
 const std::string STANDARD = "standard input and output (telnet commands dropped from what the caller types)";
 
-// A terminal on standard input, with DOOR32.SYS naming a socket (types 2
-// and 3): which of the two is the caller's. Nothing: the socket.
+// The candidates of the drop file's line, standard input and output when
+// it names none.
+std::vector<LineCandidate> candidates() {
+    return host.lines.empty() ? std::vector<LineCandidate>{LineCandidate{}} : host.lines;
+}
+
+// Why a terminal on standard input is the caller's rather than the socket
+// `handle`, or nothing when it is not (see When::OnTheDoorsTerminal).
 // - Mystic on Linux and Magicka (stdio = true) start the door, or a script
 //   that runs it, on a terminal of their own making that they relay the
 //   caller's TCP socket to, and may leave that socket open in the door.
@@ -48,7 +52,7 @@ const std::string STANDARD = "standard input and output (telnet commands dropped
 //   output (the sysop's terminal, where nobody reads) and the caller's TCP
 //   socket named; MaximusNG's xtern_door32 names the Unix socket to its
 //   telnet front end, on the terminal that front end only watches.
-std::optional<std::string> terminal_over_socket(LineOpener& lines, int handle) {
+std::optional<std::string> the_doors_terminal(LineOpener& lines, int handle) {
     switch (lines.handle_kind(handle)) {
     case HandleKind::None:
         return "standard input is a terminal, and the drop file's " + descriptor(handle) +
@@ -66,23 +70,17 @@ std::optional<std::string> terminal_over_socket(LineOpener& lines, int handle) {
     return std::nullopt;
 }
 
-// DOOR32.SYS's local type: ViSiON/3 says "local" and starts its socket
-// doors with standard input and output on /dev/null and the caller on the
-// socket DOOR_SOCKET_FD names; the host speaks for the caller, so it is
-// raw. A variable that names no such socket is a line the door cannot use.
-ChosenLine environment_socket(const Platform& p) {
-    ChosenLine chosen{CallerLine{}, STANDARD, ""};
-    const auto text = p.environment ? p.environment->get(DOOR_SOCKET_VARIABLE) : std::nullopt;
-    if (!text || !p.lines) {
-        return chosen;
-    }
-    const auto fd = digits_of(text);
+// The socket DOOR_SOCKET_FD names, raw: the host speaks for the caller. A
+// variable that names no such socket is a line the door cannot use.
+ChosenLine environment_socket(const Platform& p, const std::string& text) {
+    ChosenLine chosen;
+    const auto fd = digits_alone(text);
     if (!fd || *fd > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
         chosen.refusal = std::string(DOOR_SOCKET_VARIABLE) + " is no descriptor number";
         return chosen;
     }
-    const CallerLine socket{LineType::Raw, static_cast<int>(*fd)};
-    if (const std::string refused = p.lines->refusal(LineType::Raw, socket.handle); !refused.empty()) {
+    const LineCandidate socket{Kind::Handed, LineType::Raw, static_cast<int>(*fd)};
+    if (const std::string refused = p.lines->refusal(socket.type, socket.handle); !refused.empty()) {
         chosen.refusal = std::string(DOOR_SOCKET_VARIABLE) + " names no line: " + refused;
         return chosen;
     }
@@ -92,72 +90,98 @@ ChosenLine environment_socket(const Platform& p) {
     return chosen;
 }
 
+// The candidate taken, as the run would have it.
+ChosenLine taken(const Platform& p, const LineCandidate& line, std::string why) {
+    switch (line.kind) {
+    case Kind::Standard:
+        return {LineCandidate{}, why.empty() ? STANDARD : STANDARD + ": " + why, ""};
+    case Kind::Unusable:
+        return {line, "", "a kind of line the door cannot use"};
+    case Kind::Handed:
+    case Kind::EnvironmentSocket:
+        break;
+    }
+    std::string refused = p.lines ? p.lines->refusal(line.type, line.handle) : "this system hands over no lines";
+    return {line, refused.empty() ? handed_line_words(line) : "", refused};
+}
+
 }  // namespace
 
 ChosenLine choose_caller_line(LineChoice choice) {
     const Platform& p = platform();
     if (choice == LineChoice::Standard) {
-        return {CallerLine{}, STANDARD + ": --line=stdio", ""};
+        return taken(p, LineCandidate{}, "--line=stdio");
     }
-    const CallerLine named = host.line;
     const StandardInput standard = p.lines ? p.lines->standard_input() : StandardInput::Other;
-    ChosenLine chosen{named, "", ""};
-    if (named.terminal_wins && standard == StandardInput::Terminal && choice == LineChoice::ByRule && p.lines) {
-        const bool known = named.type == LineType::Telnet || named.type == LineType::Raw;
-        const auto why = known ? terminal_over_socket(*p.lines, named.handle)
-                               : std::optional<std::string>(
-                                     "standard input is a terminal, which wins over a line "
-                                     "of a kind the door cannot use");
-        if (why) {
-            return {CallerLine{}, STANDARD + ": " + *why, ""};
+    for (const LineCandidate& line : candidates()) {
+        switch (line.when) {
+        case When::Always:
+            return taken(p, line, "");
+        case When::StandardIsNoLine:
+            if (standard == StandardInput::Other && p.lines && p.environment) {
+                if (const auto text = p.environment->get(DOOR_SOCKET_VARIABLE)) {
+                    return environment_socket(p, *text);
+                }
+            }
+            break;
+        case When::OnTheDoorsTerminal:
+            if (choice == LineChoice::ByRule && standard == StandardInput::Terminal && p.lines) {
+                if (const auto why = the_doors_terminal(*p.lines, line.handle)) {
+                    return taken(p, line, *why);
+                }
+            }
+            break;
+        case When::OnATerminal:
+            if (choice == LineChoice::ByRule && standard == StandardInput::Terminal) {
+                return taken(p, line,
+                             "standard input is a terminal, which wins over a line of a kind the door cannot use");
+            }
+            break;
         }
     }
-    if (named.type == LineType::Standard) {
-        if (named.environment_socket && standard == StandardInput::Other) {
-            return environment_socket(p);
-        }
-        chosen.why = STANDARD;
-        return chosen;
-    }
-    if (named.type == LineType::Unusable) {
-        chosen.refusal = "a kind of line the door cannot use";
-    } else if (!p.lines) {
-        chosen.refusal = "this system hands over no lines";
-    } else {
-        chosen.refusal = p.lines->refusal(named.type, named.handle);
-    }
-    chosen.why = chosen.refusal.empty() ? handed_line_words(named) : "";
-    return chosen;
+    return taken(p, LineCandidate{}, "");
 }
 
 ChosenLine describe_caller_line(LineChoice choice) {
-    const CallerLine named = host.line;
     if (choice == LineChoice::Standard) {
-        return {CallerLine{}, STANDARD + ": --line=stdio", ""};
+        return {LineCandidate{}, STANDARD + ": --line=stdio", ""};
     }
-    if (named.type == LineType::Standard) {
-        std::string why = STANDARD;
-        if (named.environment_socket) {
-            why +=
-                "; started with standard input neither a terminal, a pipe nor a socket, the socket "
-                "DOOR_SOCKET_FD names, raw";
+    std::string why;
+    for (const LineCandidate& line : candidates()) {
+        if (line.when != When::Always && choice == LineChoice::DropFile) {
+            continue;
         }
-        return {named, why, ""};
+        switch (line.when) {
+        case When::StandardIsNoLine:
+            why +=
+                "started with standard input neither a terminal, a pipe nor a socket, the socket "
+                "DOOR_SOCKET_FD names, raw; otherwise ";
+            continue;
+        case When::OnTheDoorsTerminal:
+            why +=
+                "started on a terminal the host made for the door (the door or its parent leading the "
+                "session), with a TCP connection or nothing open at " +
+                descriptor(line.handle) + ", standard input and output; otherwise ";
+            continue;
+        case When::OnATerminal:
+            why += "started on a terminal, standard input and output; otherwise ";
+            continue;
+        case When::Always:
+            break;
+        }
+        if (line.kind == Kind::Unusable) {
+            return {line, "", "a kind of line the door cannot use"};
+        }
+        if (line.kind == Kind::Standard) {
+            return {line, why.empty() ? STANDARD : why + STANDARD, ""};
+        }
+        if (line.handle < 0) {
+            return {line, "", "no descriptor the host can have handed over"};
+        }
+        return {line, "the drop file names " + handed_line_words(line) + (why.empty() ? "" : "; " + why + "that line"),
+                ""};
     }
-    if (named.type == LineType::Unusable) {
-        return {named, "", "a kind of line the door cannot use"};
-    }
-    if (named.handle < 0) {
-        return {named, "", "no descriptor the host can have handed over"};
-    }
-    std::string why = "the drop file names " + handed_line_words(named);
-    if (named.terminal_wins && choice == LineChoice::ByRule) {
-        why +=
-            "; started on a terminal the host made for the door (the door or its parent leading the "
-            "session), with a TCP connection or nothing open at " +
-            descriptor(named.handle) + ", standard input and output instead";
-    }
-    return {named, why, ""};
+    return {LineCandidate{}, STANDARD, ""};
 }
 
 std::unique_ptr<Console> open_caller_line(const ChosenLine& chosen, std::string& why) {
@@ -166,8 +190,8 @@ std::unique_ptr<Console> open_caller_line(const ChosenLine& chosen, std::string&
         return nullptr;
     }
     const Platform& p = platform();
-    const CallerLine& line = chosen.line;
-    if (line.type == LineType::Standard) {
+    const LineCandidate& line = chosen.line;
+    if (line.kind == Kind::Standard) {
         return std::make_unique<TelnetConsole>(*p.console, TelnetMode::InputOnly);
     }
     auto handed = p.lines ? p.lines->open_line(line.type, line.handle) : nullptr;

@@ -15,12 +15,13 @@ namespace moxpeek {
 enum class LineChoice { ByRule, Standard, DropFile };
 
 struct ChosenLine {
-    CallerLine line;      // the line a run takes
+    LineCandidate line;   // the line a run takes: standard input and output, or a handed line
     std::string why;      // in words, for the sysop
     std::string refusal;  // not empty: no line a run can use, and why
 };
 
-// Decides on host.line without opening or changing anything.
+// Takes the first of host.lines whose condition holds, without opening or
+// changing anything.
 ChosenLine choose_caller_line(LineChoice choice = LineChoice::ByRule);
 
 // For a sysop at a shell, whose descriptors are not the ones a host hands

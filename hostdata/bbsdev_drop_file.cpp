@@ -84,23 +84,20 @@ bool is_access_level(std::string_view line) {
 
 // The caller's line: standard input and output, their socket, or a kind
 // the door cannot use. Nothing for a type the format does not know.
-std::optional<CallerLine> line_of(std::string_view type, std::string_view parameter) {
-    CallerLine line;
+std::optional<std::vector<LineCandidate>> line_of(std::string_view type, std::string_view parameter) {
     if (type == "local" || type == "stdio") {
-        return line;
+        return std::vector<LineCandidate>{};
     }
     if (type == "socket") {
         const auto fd = digits_alone(parameter);
         if (!fd || *fd > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
             return std::nullopt;
         }
-        line.type = LineType::Raw;  // the host speaks for the caller
-        line.handle = static_cast<int>(*fd);
-        return line;
+        // The host speaks for the caller: raw.
+        return std::vector<LineCandidate>{{LineCandidate::Kind::Handed, LineType::Raw, static_cast<int>(*fd)}};
     }
     if (type == "serial" || type == "winserial" || type == "uart" || type == "fossil") {
-        line.type = LineType::Unusable;
-        return line;
+        return std::vector<LineCandidate>{{LineCandidate::Kind::Unusable}};
     }
     return std::nullopt;
 }
@@ -147,7 +144,7 @@ bool take_bbsdev_drop_file(std::string_view text, std::optional<std::int64_t> no
 
     host.format = DropFormat::BbsDev;
     host.texts_are_utf8 = true;
-    host.line = *line;
+    host.lines = *line;
     host.no_ansi = l[7] == "N";
     host.charset =
         same_ignoring_case(l[11], "UTF-8") || same_ignoring_case(l[11], "UTF8") ? Charset::Utf8 : Charset::Cp437;

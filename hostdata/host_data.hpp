@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hostdata/page_places.hpp"
 #include "platform/cp437.hpp"
@@ -27,16 +28,31 @@ enum class DropFormat {
     BbsDev,     // BBSDEV.DRP
 };
 
-// Where the drop file says the caller is (LineType, platform.hpp).
-struct CallerLine {
-    LineType type = LineType::Standard;
-    int handle = -1;  // Serial, Telnet, Raw; -1 for a handle no descriptor can have
-    // DOOR32.SYS's local type: standard input and output, or the socket a
-    // host names in its environment when standard input is no line at all.
-    bool environment_socket = false;
-    // A socket the file names that a terminal on standard input overrides
-    // (DOOR32.SYS: hosts that start the door on a terminal relay it there).
-    bool terminal_wins = false;
+// A line the drop file names for the caller, and when a run takes it. The
+// readers give them in order; the driver takes the first whose condition
+// holds (driver/caller_line.hpp). No candidates: standard input and output.
+struct LineCandidate {
+    enum class Kind {
+        Standard,           // standard input and output
+        Handed,             // the line at `handle`, of `type` (platform.hpp)
+        EnvironmentSocket,  // the socket DOOR_SOCKET_FD names, raw (ViSiON/3)
+        Unusable,           // a kind of line no platform opens (a modem, a websocket)
+    };
+    enum class When {
+        Always,
+        // Standard input is neither a terminal, a pipe nor a socket.
+        StandardIsNoLine,
+        // Standard input is a terminal, and `handle` (the socket a host may
+        // relay to it) is no socket, or a TCP connection with the door or
+        // its parent leading the session: a terminal made for the door.
+        OnTheDoorsTerminal,
+        // Standard input is a terminal.
+        OnATerminal,
+    };
+    Kind kind = Kind::Standard;
+    LineType type = LineType::Standard;  // Handed: Serial, Telnet or Raw
+    int handle = -1;                     // -1 for a handle no descriptor can have
+    When when = When::Always;
 };
 
 // The value of one place of the page, as its source gives it; the page
@@ -69,7 +85,7 @@ struct HostData {
     CallerRecord record;
     bool texts_are_utf8 = false;  // the record's texts are UTF-8, not code page 437
     bool no_ansi = false;         // the caller's terminal takes no ANSI: the gate closes
-    CallerLine line;
+    std::vector<LineCandidate> lines;
     // The caller's time from the start of the run: no wait or write outlasts
     // it, and none at all is left when it is zero. Nothing: no limit.
     std::optional<std::uint64_t> time_limit_seconds;

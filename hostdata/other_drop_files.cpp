@@ -243,36 +243,38 @@ void take_door_sys(const DropLines& file) {
 
 // DOOR32.SYS line 1, the kind of line the caller is on, and line 2, its
 // descriptor.
-CallerLine door32_line(const DropLines& l) {
-    CallerLine line;
+std::vector<LineCandidate> door32_lines(const DropLines& l) {
+    using Kind = LineCandidate::Kind;
+    using When = LineCandidate::When;
     const auto type = l.number(1);
-    const auto handle = l.integer(2).value_or(0);
+    const auto number = l.integer(2).value_or(0);
     if (type == 0u) {
-        line.environment_socket = true;
-        return line;
+        // ViSiON/3 says "local" and starts its socket doors with standard
+        // input and output on /dev/null, the caller on DOOR_SOCKET_FD.
+        return {{Kind::EnvironmentSocket, LineType::Raw, -1, When::StandardIsNoLine}, {}};
     }
-    if (handle <= 0) {
-        return line;  // the caller is on standard input and output
+    if (number <= 0) {
+        return {};  // the caller is on standard input and output
     }
-    line.handle = handle > std::numeric_limits<int>::max() ? -1 : static_cast<int>(handle);
-    line.terminal_wins = *type != 1;
+    const int handle = number > std::numeric_limits<int>::max() ? -1 : static_cast<int>(number);
     switch (*type) {
     case 1:
-        line.type = LineType::Serial;
-        break;
+        return {{Kind::Handed, LineType::Serial, handle}};
     case 2:
-        // Synchronet speaks telnet to the caller for the door itself, on
-        // a socket of its own: the door's bytes go to it as they are.
-        line.type = l.begins_with(4, "Synchronet") ? LineType::Raw : LineType::Telnet;
-        break;
-    case 3:
-        line.type = LineType::Raw;  // rlogin
-        break;
-    default:
-        line.type = LineType::Unusable;  // a websocket, or a type no host has defined
-        break;
+    case 3: {
+        // Synchronet speaks telnet to the caller for the door itself, on a
+        // socket of its own: the door's bytes go to it as they are. Type 3
+        // is rlogin. Hosts that start the door on a terminal of their own
+        // making relay the socket to it themselves.
+        const bool raw = *type == 3 || l.begins_with(4, "Synchronet");
+        return {{Kind::Standard, LineType::Standard, handle, When::OnTheDoorsTerminal},
+                {Kind::Handed, raw ? LineType::Raw : LineType::Telnet, handle}};
     }
-    return line;
+    default:
+        // A websocket, or a type no host has defined: only a terminal the
+        // door was started on can be the caller's.
+        return {{Kind::Standard, LineType::Standard, -1, When::OnATerminal}, {Kind::Unusable}};
+    }
 }
 
 void take_door32_sys(const DropLines& l) {
@@ -285,7 +287,7 @@ void take_door32_sys(const DropLines& l) {
     carry_number(SECURITY, l.number(8));
     // 0 is ASCII; MaximusNG writes the word.
     host.no_ansi = l.number(10) == 0u || l.is(10, "ASCII");
-    host.line = door32_line(l);
+    host.lines = door32_lines(l);
 }
 
 // DORINFO's rate: "38400 BAUD,N,8,1" on line 5 as RBBS-PC wrote it, which

@@ -155,8 +155,9 @@ public:
 // The kinds of line a caller can be on: standard input and output, or a
 // descriptor the host hands over. Telnet lines are spoken as telnet; Raw
 // ones (rlogin, or a host that speaks telnet for the door itself) carry
-// bytes as they are; a Serial line is a terminal, run in raw mode.
-enum class LineType { Standard, Serial, Telnet, Raw, Unusable };
+// bytes as they are; a Serial line is a terminal (a COM port), run in raw
+// mode.
+enum class LineType { Standard, Serial, Telnet, Raw };
 
 // What standard input is, as far as choosing the caller's line goes.
 enum class StandardInput { Terminal, Pipe, Socket, Other };

@@ -78,7 +78,7 @@ bool is_connected_stream(int fd) {
 class PosixLines final : public LineOpener {
 public:
     std::string refusal(LineType type, int handle) override {
-        if (type == LineType::Standard || type == LineType::Unusable) {
+        if (type == LineType::Standard) {
             return "no line the host can hand over";
         }
         if (handle < 0 || is_signal_descriptor(handle)) {

@@ -78,7 +78,7 @@ bool is_serial_port(HANDLE handle) {
 }
 
 std::string WinLines::refusal(LineType type, int handle) {
-    if (type == LineType::Standard || type == LineType::Unusable) {
+    if (type == LineType::Standard) {
         return "no line the host can hand over";
     }
     if (handle <= 0) {

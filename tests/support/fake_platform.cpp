@@ -87,8 +87,7 @@ std::unique_ptr<Console> FakeLines::open_line(LineType type, int handle) {
 
 std::string FakeLines::refusal(LineType type, int handle) {
     auto it = usable.find(handle);
-    const bool fits = it != usable.end() && type != LineType::Standard && type != LineType::Unusable &&
-                      same_kind(it->second.type, type);
+    const bool fits = it != usable.end() && type != LineType::Standard && same_kind(it->second.type, type);
     return fits ? "" : "descriptor " + std::to_string(handle) + " is no line";
 }
 
