@@ -401,6 +401,26 @@ TEST_F(OtherHostTest, AHandedLineThatCannotBeUsed) {
 
 // ------------------------------------------------------ the caller's line
 
+// A host's run with two lines the caller may be on: standard input and
+// output, and a handed line at a descriptor of the test's.
+struct TwoLines {
+    EventLog log;
+    FakeClock clock{log};
+    FakeConsole standard{log, clock}, handed{log, clock};
+    FakeFileSystem files;
+    FakeDos dos{log};
+    FakeLines lines;
+    FakeEnvironment environment;
+
+    int run(std::vector<const char*> argv) {
+        begin_run({&standard, &clock, &files, &dos, &lines, &environment});
+        argv.insert(argv.begin(), "moxpeek");
+        const int status = run_door(static_cast<int>(argv.size()), argv.data());
+        install_platform({});
+        return status;
+    }
+};
+
 TEST(CallerLine, WhichLineIsTheCallers) {
     enum class Taken { Standard, Handed, Refused };
     const struct {
@@ -451,35 +471,26 @@ TEST(CallerLine, WhichLineIsTheCallers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EventLog log;
-        FakeClock clock{log};
-        FakeConsole standard{log, clock}, handed{log, clock};
-        FakeFileSystem files;
-        FakeDos dos{log};
-        FakeLines lines;
-        FakeEnvironment environment;
-        lines.standard = c.standard;
-        lines.usable[c.usable] = {c.kind, &handed};
-        lines.kinds[c.usable] = c.handle_kind;
-        lines.own_session = c.own_session;
+        TwoLines host;
+        host.lines.standard = c.standard;
+        host.lines.usable[c.usable] = {c.kind, &host.handed};
+        host.lines.kinds[c.usable] = c.handle_kind;
+        host.lines.own_session = c.own_session;
         if (c.door_socket_fd) {
-            environment.variables["DOOR_SOCKET_FD"] = c.door_socket_fd;
+            host.environment.variables["DOOR_SOCKET_FD"] = c.door_socket_fd;
         }
-        files.files[c.path] = c.text;
-        files.files["MOXPEEK.ANS"] = "a\xff";
-        (c.taken == Taken::Handed ? handed : standard).type("yk");
-        begin_run({&standard, &clock, &files, &dos, &lines, &environment});
-        const char* argv[] = {"moxpeek", c.path};
-        const int status = run_door(2, argv);
-        install_platform({});
+        host.files.files[c.path] = c.text;
+        host.files.files["MOXPEEK.ANS"] = "a\xff";
+        (c.taken == Taken::Handed ? host.handed : host.standard).type("yk");
+        const int status = host.run({c.path});
         if (c.taken == Taken::Refused) {
             EXPECT_EQ(status, 2);
-            EXPECT_EQ(standard.output, "\r\n## Error:  unable to use the caller's line. \r\n");
+            EXPECT_EQ(host.standard.output, "\r\n## Error:  unable to use the caller's line. \r\n");
             continue;
         }
         EXPECT_EQ(status, 0);
-        const FakeConsole& line = c.taken == Taken::Handed ? handed : standard;
-        const FakeConsole& other = c.taken == Taken::Handed ? standard : handed;
+        const FakeConsole& line = c.taken == Taken::Handed ? host.handed : host.standard;
+        const FakeConsole& other = c.taken == Taken::Handed ? host.standard : host.handed;
         EXPECT_NE(line.output.find("Would you like to view your statistics?"), std::string::npos);
         EXPECT_EQ(other.output, "");
         EXPECT_NE(line.output.find(c.telnet ? "a\xff\xff\x1b" : "a\xff\x1b"), std::string::npos);
@@ -499,25 +510,17 @@ TEST(CallerLine, TheSysopSettlesIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
-        EventLog log;
-        FakeClock clock{log};
-        FakeConsole standard{log, clock}, handed{log, clock};
-        FakeFileSystem files;
-        FakeDos dos{log};
-        FakeLines lines;
-        lines.standard = c.standard;
-        lines.usable[5] = {LineType::Raw, &handed};  // a TCP connection, the door leading its session
-        files.files["DOOR32.SYS"] = door32_sys({{1, "2"}, {2, "5"}});
-        files.files["MOXPEEK.ANS"] = "art";
-        (c.handed ? handed : standard).type("yk");
-        begin_run({&standard, &clock, &files, &dos, &lines});
-        const char* argv[] = {"moxpeek", c.option, "DOOR32.SYS"};
-        EXPECT_EQ(run_door(3, argv), c.status);
-        install_platform({});
-        const FakeConsole& line = c.handed ? handed : standard;
+        TwoLines host;
+        host.lines.standard = c.standard;
+        host.lines.usable[5] = {LineType::Raw, &host.handed};  // a TCP connection, the door leading its session
+        host.files.files["DOOR32.SYS"] = door32_sys({{1, "2"}, {2, "5"}});
+        host.files.files["MOXPEEK.ANS"] = "art";
+        (c.handed ? host.handed : host.standard).type("yk");
+        EXPECT_EQ(host.run({c.option, "DOOR32.SYS"}), c.status);
+        const FakeConsole& line = c.handed ? host.handed : host.standard;
         EXPECT_NE(line.output.find(c.status == 0 ? "art" : "unknown kind of line modem"), std::string::npos)
             << line.output;
-        EXPECT_EQ((c.handed ? standard : handed).output, "");
+        EXPECT_EQ((c.handed ? host.standard : host.handed).output, "");
     }
 }
 
