@@ -12,6 +12,7 @@ date's second aside.
 """
 import os
 import re
+import select
 import shutil
 import socket
 import subprocess
@@ -128,6 +129,55 @@ def time_limit(build, node, source, check):
           f"{status} after {took:.1f} s")
 
 
+def local_console(build, source, check):
+    """Local mode: the door on wine's console, on a pseudo-terminal. Wine's
+    console draws what the door writes as a terminal would (its own
+    cursor moves, its own character set), so only what a caller sees is
+    compared: the question, the page's text and the status."""
+    import pty
+    work = tempfile.mkdtemp(prefix="moxpeek-win-local-")
+    try:
+        subprocess.run(["bash", os.path.join(source, "scripts", "sample-host.sh"), work], check=True,
+                       stdout=subprocess.DEVNULL)
+        door = windows_path(os.path.join(build, "moxpeek.exe"))
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(work)
+            os.execvp("wine", ["wine", door, "MOXPEEK.DRP"])
+        seen = b""
+
+        def read_until(marker, limit=20.0):
+            nonlocal seen
+            end = time.monotonic() + limit
+            while marker not in seen and time.monotonic() < end:
+                if not select.select([fd], [], [], 0.2)[0]:
+                    continue
+                try:
+                    seen += os.read(fd, 65536)
+                except OSError:
+                    return
+        read_until(b"statistics")  # wine draws the question in pieces of its own
+        os.write(fd, b"y")
+        read_until(b"KEY")
+        os.write(fd, b"k")
+        read_until(b"\x00never", 5)
+        status = None
+        for _ in range(100):
+            done, code = os.waitpid(pid, os.WNOHANG)
+            if done == pid:
+                status = os.waitstatus_to_exitcode(code)
+                break
+            time.sleep(0.1)
+        else:
+            os.kill(pid, 9)
+        text = seen.decode("utf-8", "replace")
+        check("local console: the question, the page, status 0",
+              status == 0 and "Would you like to view your" in text and "PRESS A KEY" in text and
+              "ADA LOVELACE #1" in text, f"status {status}; {len(seen)} bytes")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     build, posix_door, source = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
     work = tempfile.mkdtemp(prefix="moxpeek-win-")
@@ -162,6 +212,7 @@ def main():
         check("a COM port where there is none: status 2", status == 2 and "unable to use the caller's line" in rest,
               f"status {status}; {rest!r}")
         time_limit(build, node, source, check)
+        local_console(build, source, check)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if failures else 0
