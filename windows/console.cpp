@@ -90,6 +90,13 @@ WinConsole::WinConsole(Kind kind, HANDLE input, HANDLE output, SOCKET socket)
     console_input_ = kind == Kind::Standard && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode);
     file_output_ = kind == Kind::Standard && output != INVALID_HANDLE_VALUE && GetFileType(output) == FILE_TYPE_DISK;
     input_ended_ = input == INVALID_HANDLE_VALUE && socket == INVALID_SOCKET;
+    if (kind == Kind::Serial && GetCommTimeouts(input, &serial_timeouts_)) {
+        // Reads wait for a byte, writes for as long as they take: the waits'
+        // own limits (the pump, the write deadline) are the run's.
+        serial_timeouts_saved_ = true;
+        COMMTIMEOUTS blocking = {};
+        SetCommTimeouts(input, &blocking);
+    }
     if (kind == Kind::Socket) {
         pump_ = std::make_unique<InputPump>(read_socket, reinterpret_cast<void*>(socket_));
     } else if (!console_input_ && !input_ended_) {
@@ -97,7 +104,11 @@ WinConsole::WinConsole(Kind kind, HANDLE input, HANDLE output, SOCKET socket)
     }
 }
 
-WinConsole::~WinConsole() = default;
+WinConsole::~WinConsole() {
+    if (serial_timeouts_saved_) {
+        SetCommTimeouts(input_handle_, &serial_timeouts_);  // the port as the host left it
+    }
+}
 
 void WinConsole::limit_writes(std::uint64_t deadline_ms) {
     set_write_deadline(deadline_ms);

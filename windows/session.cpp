@@ -106,10 +106,6 @@ std::unique_ptr<Console> WinLines::open_line(LineType type, int handle) {
     }
     if (type == LineType::Serial) {
         HANDLE port = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
-        // Reads wait for a byte, writes for as long as they take: the waits'
-        // own limits are the run's.
-        COMMTIMEOUTS timeouts = {};
-        SetCommTimeouts(port, &timeouts);
         return std::make_unique<WinConsole>(WinConsole::Kind::Serial, port, port);
     }
     return spoken_as(type, std::make_unique<WinConsole>(WinConsole::Kind::Socket, INVALID_HANDLE_VALUE,

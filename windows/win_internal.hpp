@@ -127,6 +127,8 @@ private:
     bool file_output_ = false;    // output to a file: written as it comes, never a caller gone
     bool input_ended_ = false;
     bool modes_entered_ = false;
+    COMMTIMEOUTS serial_timeouts_ = {};  // a COM port's own, put back at the end
+    bool serial_timeouts_saved_ = false;
     std::unique_ptr<InputPump> pump_;
     std::string input_;
     std::size_t input_at_ = 0;
