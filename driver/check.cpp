@@ -181,7 +181,10 @@ void report_places(Report& report, std::size_t drop_lines) {
     report.line("Places:");
     for (std::size_t p = 0; p < PLACE_COUNT; ++p) {
         // The numbers right-aligned, so that the labels stand in one column.
-        std::string label = (p + 1 < 10 ? " " : "") + std::to_string(p + 1) + " " + PLACES[p].label;
+        std::string label = p + 1 < 10 ? " " : "";
+        label += std::to_string(p + 1);
+        label += ' ';
+        label += PLACES[p].label;
         std::string value;
         if (p == DATE_TIME) {
             value = "the clock when the page is drawn";

@@ -4,23 +4,17 @@
 #include "driver/command_line.hpp"
 #include "driver/run.hpp"
 #include "platform/platform.hpp"
-#ifdef _WIN32
-#include "windows/win_platform.hpp"
-namespace platform_layer = moxpeek::windows;
-#else
-#include "posix/posix_platform.hpp"
-namespace platform_layer = moxpeek::posix;
-#endif
+#include "platform/session.hpp"
 
 int main(int argc, char** argv) {
     // The session owns what the door changes about its process and puts it
     // back once, when it goes out of scope: after the run, whatever ended it.
-    platform_layer::Session session;
+    moxpeek::Session session;
     moxpeek::begin_run(session.platform());
     // A sysop at a shell (--help, --version, --check): plain text, no caller.
     const moxpeek::CommandLine command_line = moxpeek::read_command_line(argc, argv);
     if (const auto answer = moxpeek::answer_sysop(command_line)) {
-        return platform_layer::print_plain(answer->text) ? answer->status : moxpeek::EXIT_NO_DATA;
+        return moxpeek::print_plain(answer->text) ? answer->status : moxpeek::EXIT_NO_DATA;
     }
     if (!session.failure().empty()) {
         return moxpeek::refuse_run(session.failure());

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "platform/plain_dos.hpp"
+#include "platform/session.hpp"
 #include "platform/telnet_line.hpp"
 #include "posix/line_modes.hpp"
 #include "posix/posix_internal.hpp"
-#include "posix/posix_platform.hpp"
 #include "posix/signals.hpp"
 
 namespace moxpeek::posix {
@@ -178,6 +178,12 @@ public:
 
 }  // namespace
 
+}  // namespace moxpeek::posix
+
+namespace moxpeek {
+
+using namespace posix;
+
 struct Session::Parts {
     explicit Parts(ClosedStandard closed)
         : console(closed.input ? -1 : STDIN_FILENO, closed.output ? -1 : STDOUT_FILENO) {}
@@ -235,4 +241,4 @@ bool print_plain(std::string_view text) {
     return true;
 }
 
-}  // namespace moxpeek::posix
+}  // namespace moxpeek

@@ -1,9 +1,10 @@
+#include "platform/session.hpp"
+
 #include <map>
 
 #include "platform/plain_dos.hpp"
 #include "platform/telnet_line.hpp"
 #include "windows/win_internal.hpp"
-#include "windows/win_platform.hpp"
 
 namespace moxpeek::windows {
 
@@ -146,7 +147,13 @@ HandleKind WinLines::handle_kind(int handle) {
     return internet && is_stream(s) && is_connected(s) ? HandleKind::TcpConnection : HandleKind::OtherSocket;
 }
 
+}  // namespace moxpeek::windows
+
 // ------------------------------------------------------------------ session
+
+namespace moxpeek {
+
+using namespace windows;
 
 namespace {
 
@@ -200,4 +207,4 @@ bool print_plain(std::string_view text) {
     return true;
 }
 
-}  // namespace moxpeek::windows
+}  // namespace moxpeek

@@ -1,7 +1,6 @@
-// The POSIX layer: the door's platform on Linux and other POSIX systems.
-//
-// The caller is on standard input and output, which may be a terminal, a
-// pipe pair, a socket or (for output) a regular file.
+// The door's session with the machine it runs on: the platform layer of the
+// build (posix/ or windows/) implements it, and only the entry point uses
+// it.
 #pragma once
 
 #include <memory>
@@ -10,11 +9,12 @@
 
 #include "platform/platform.hpp"
 
-namespace moxpeek::posix {
+namespace moxpeek {
 
-// Owns everything the door changes about its process for a run: the
-// terminal modes of the caller's line and the signal handling. Both are
-// put back by restore(), which the destructor calls too.
+// Owns everything the door changes about its process for a run (the
+// caller's terminal or console modes, the handling of signals or console
+// events, sockets) and puts all of it back once: restore(), which the
+// destructor calls too.
 class Session {
 public:
     Session();
@@ -28,12 +28,12 @@ public:
     // when all is ready.
     const std::string& failure() const { return failure_; }
 
-    // Puts the terminal modes and the signal handling back; safe to call
-    // more than once.
+    // Puts everything back; safe to call more than once.
     void restore();
 
+    struct Parts;  // the platform layer's own
+
 private:
-    struct Parts;
     std::unique_ptr<Parts> parts_;
     Platform platform_;
     std::string failure_;
@@ -44,4 +44,4 @@ private:
 // terminal modes, no CR added); false when it could not all be written.
 bool print_plain(std::string_view text);
 
-}  // namespace moxpeek::posix
+}  // namespace moxpeek
