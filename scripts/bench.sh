@@ -11,3 +11,11 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMOXPEEK_TESTS=OFF -DMOXPE
   -DMOXPEEK_FUZZ=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)" >/dev/null
 build-bench/bench/bench "$@"
+# The Windows door's wait under wine, where a Windows build is there
+# (scripts/cross-test.sh win64).
+if [ -x build-win64/moxpeek.exe ] && [ -x build-win64/tests/windows_floor.exe ] && command -v wine >/dev/null; then
+  export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$PWD/build-win64/wine}
+  seconds=10
+  [ "${1:-}" = --short ] && seconds=3
+  python3 bench/windows_wait.py build-win64 "$PWD" "$seconds"
+fi
