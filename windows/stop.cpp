@@ -86,10 +86,11 @@ void watch_writes() {
             continue;
         }
         const std::uint64_t ends = began >= deadline.at_ms ? began + WRITE_GRACE_MS : deadline.at_ms;
-        if (now_ms() >= ends) {
+        const std::uint64_t now = now_ms();
+        if (now >= ends) {
             end_now(EXIT_DONE);
         }
-        deadline.changed.wait_for(hold, std::chrono::milliseconds(ends - now_ms()));
+        deadline.changed.wait_for(hold, std::chrono::milliseconds(ends - now));
     }
 }
 
