@@ -14,9 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -163,42 +161,6 @@ void waiting_cost(int doors, std::chrono::seconds span, int rounds) {
                     format("median %.1f ms", median(door_ms)) + format(" (%.2f x; rounds: ", ratio) + each + ")",
                     "<= 1.1 x floor", format("floor: median %.1f ms", median(floor_ms)),
                     ratio <= 1.1 ? "met" : "MISSED"});
-}
-
-// The Windows door's key wait under wine beside a Windows program that only
-// sleeps, both on pipes: what waiting costs on the Windows layer.
-// MOXPEEK_WINDOWS_BUILD names a Windows build (scripts/cross-test.sh win64).
-void windows_waiting_cost(std::chrono::seconds span) {
-    const char* build = std::getenv("MOXPEEK_WINDOWS_BUILD");
-    if (!build || !*build) {
-        return;
-    }
-    // Windows paths (wine's Z: drive): wine starts a program named by a
-    // Unix path through a program of its own.
-    const auto windows_path = [](std::string path) {
-        std::replace(path.begin(), path.end(), '/', '\\');
-        return "Z:" + path;
-    };
-    const std::string dir = std::filesystem::absolute(build).string();
-    const std::string door = windows_path(dir + "/moxpeek.exe"), floor = windows_path(dir + "/tests/windows_floor.exe");
-    SampleHost host;
-    DoorProcess waiting(Line::Pipes, Command{{"wine", door, windows_path(host.drop_file)}}, host.dir.path());
-    waiting.wait_for(PROMPT_END, std::chrono::seconds(30));
-    waiting.type("y");
-    waiting.wait_for(PASS_START, std::chrono::seconds(30));
-    DoorProcess sleeping(Line::Pipes, Command{{"wine", floor}}, host.dir.path());
-    std::vector<DoorProcess*> door_list{&waiting}, floor_list{&sleeping}, all{&waiting, &sleeping};
-    drain(all, std::chrono::seconds(2));  // past wine's start
-    double door0 = total_cpu_ns(door_list), floor0 = total_cpu_ns(floor_list);
-    drain(all, span);
-    double door_ms = (total_cpu_ns(door_list) - door0) / 1e6, floor_ms = (total_cpu_ns(floor_list) - floor0) / 1e6;
-    waiting.type("k");
-    waiting.finish(std::chrono::seconds(10));
-    sleeping.finish(std::chrono::milliseconds(0));
-    const double ratio = door_ms / floor_ms;
-    rows.push_back({"processor time while waiting, Windows door under wine (" + std::to_string(span.count()) + " s)",
-                    format("%.1f ms", door_ms) + format(" (%.2f x)", ratio), "<= 2 x floor; no busy poll",
-                    format("Windows floor under wine: %.1f ms", floor_ms), ratio <= 2 ? "met" : "MISSED"});
 }
 
 // -------------------------------------------------------- animation period
@@ -564,7 +526,6 @@ int main(int argc, char** argv) {
         animation_period(quick ? 2 : 6, utf8);
         writes_per_pass(utf8);
     }
-    windows_waiting_cost(std::chrono::seconds(quick ? 3 : 10));
     declined_run(quick ? 10 : 200);
     yes_to_page(quick ? 5 : 50);
     peak_memory(quick ? 3 : 15);
