@@ -107,8 +107,7 @@ const char* format_name(DropFormat format) {
 }
 
 DropFormat format_by_name(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name = path.substr(name_start(path));
     if (same_ignoring_case(name, "DOOR.SYS")) {
         return DropFormat::DoorSys;
     }

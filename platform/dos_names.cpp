@@ -14,6 +14,12 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold_case(x) == fold_case(y); });
 }
 
+std::size_t name_start(const std::string& path) {
+    const FileSystem* files = platform().files;
+    const auto separator = path.find_last_of(files ? files->separators() : "/");
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
 FoundFile find_case_blind(const std::string& path) {
     FileSystem& files = *platform().files;
     if (auto exact = files.open(path)) {
@@ -24,9 +30,9 @@ FoundFile find_case_blind(const std::string& path) {
     if (files.exists(path)) {
         return {};
     }
-    auto slash = path.rfind('/');
-    std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t at = name_start(path);
+    std::string directory = path.substr(0, at);
+    std::string name = path.substr(at);
     if (name.empty()) {
         return {};
     }

@@ -18,6 +18,9 @@ bool same_ignoring_case(std::string_view a, std::string_view b);
 // True when `text` holds `part` somewhere, case ignored the same way.
 bool contains_ignoring_case(std::string_view text, std::string_view part);
 
+// Where the file's own name begins in `path`: after its last separator.
+std::size_t name_start(const std::string& path);
+
 // Opens `path`. Only when nothing of that exact name exists, it opens the
 // regular file in the same directory whose name matches the last part of
 // `path` when case is ignored; of several such, the first in byte order

@@ -130,6 +130,9 @@ public:
     virtual std::string failure_reason(const std::string& path) = 0;
     // The door's current directory, where it looks for the screen file.
     virtual std::string current_directory() = 0;
+    // The characters that end a directory's part of a path: '/' here; DOS
+    // and Windows take '\\' and a drive's ':' too ("C:\\BBS\\DOOR.SYS").
+    virtual const char* separators() const { return "/"; }
 };
 
 // -------------------------------------------------------------- DOS services

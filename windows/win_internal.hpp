@@ -149,6 +149,7 @@ public:
     std::vector<std::string> list(const std::string& directory) override;
     std::string failure_reason(const std::string& path) override;
     std::string current_directory() override;
+    const char* separators() const override { return "/\\:"; }
 };
 
 class WinEnvironment final : public Environment {

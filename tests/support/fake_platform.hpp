@@ -77,6 +77,9 @@ public:
     std::vector<std::string> list(const std::string& directory) override;
     std::string failure_reason(const std::string& path) override;
     std::string current_directory() override { return "/bbs/doors/moxpeek"; }
+    const char* separators() const override { return path_separators; }
+
+    const char* path_separators = "/";  // "/\\:" stands for DOS and Windows
 
     std::map<std::string, std::string> files;
     // Found in whatever directory they are asked for, by their last name.

@@ -54,6 +54,32 @@ TEST(DropFileFormat, FromTheNameAndTheFirstLines) {
     }
 }
 
+TEST(DropFileFormat, NamedByTheHostsOwnKindOfPath) {
+    // DOS and Windows hosts name the file with a drive and backslashes; on
+    // POSIX a backslash is part of a name.
+    const struct {
+        const char* separators;
+        const char* path;
+        std::string text;
+        DropFormat format;
+    } cases[] = {
+        {"/\\:", "C:\\BBS\\NODE1\\DOOR.SYS", door_sys(), DropFormat::DoorSys},
+        {"/\\:", "C:DORINFO1.DEF", dorinfo_def(), DropFormat::DorInfo},
+        {"/\\:", "D:\\WC/door32.sys", door32_sys(), DropFormat::Door32Sys},
+        {"/", "C:\\BBS\\NODE1\\DOOR.SYS", door_sys(), DropFormat::Own},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        FakeFileSystem files;
+        files.path_separators = c.separators;
+        Platform p;
+        p.files = &files;
+        install_platform(p);
+        EXPECT_STREQ(format_name(recognise_drop_file(format_by_name(c.path), lines_of(c.text))), format_name(c.format));
+    }
+    install_platform(Platform{});
+}
+
 TEST(DropLines, LineEndsCtrlZLongLinesAndNumbers) {
     const std::string long_line(10000, 'x');
     DropLines l = lines_of("a\r\nb\n\r\n  42 apples\n" + long_line +
