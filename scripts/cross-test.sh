@@ -5,17 +5,41 @@
 #   scripts/cross-test.sh s390x   big-endian, 64-bit
 #   scripts/cross-test.sh armhf   32-bit ARM
 #   scripts/cross-test.sh arm64   64-bit ARM
+#   scripts/cross-test.sh win64   Windows, 64-bit, under wine (win32: 32-bit)
+#   scripts/cross-test.sh dos     DOS (DJGPP), in DOSBox
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=${1:?usage: cross-test.sh s390x|armhf|arm64|win64|win32}
+target=${1:?usage: cross-test.sh s390x|armhf|arm64|win64|win32|dos}
 case $target in
   s390x) triple=s390x-linux-gnu qemu=qemu-s390x ;;
   armhf) triple=arm-linux-gnueabihf qemu=qemu-arm ;;
   arm64) triple=aarch64-linux-gnu qemu=qemu-aarch64 ;;
-  win64 | win32) ;;
+  win64 | win32 | dos) ;;
   *) echo "cross-test.sh: no such target: $target" >&2; exit 64 ;;
 esac
 . scripts/packages.sh
+
+if [ "$target" = dos ]; then
+  # DOS: the door and its unit tests built with the DJGPP cross compiler
+  # (built once per machine), then run in DOSBox with no display: the unit
+  # tests, the DOS layer's own on DOSBox's interrupts, timer and files, and
+  # the door as a DOS host starts it against the POSIX door's bytes.
+  need_packages cmake make g++ libgtest-dev python3 dosbox
+  djgpp=$(scripts/dos-toolchain.sh)
+  dir=build-dos
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/djgpp.cmake -DMOXPEEK_DJGPP="$djgpp" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOXPEEK_TESTS=ON -DMOXPEEK_GTEST_SOURCE=/usr/src/googletest \
+    -DMOXPEEK_WERROR=ON >/dev/null
+  cmake --build "$dir" -j "$(nproc)" >/dev/null
+  file "$dir/moxpeek.exe"
+  if [ ! -x build/moxpeek ]; then
+    cmake -S . -B build -DMOXPEEK_TESTS=ON >/dev/null
+    cmake --build build -j "$(nproc)" --target moxpeek >/dev/null
+  fi
+  python3 tests/dos/unit_test.py "$dir" "$PWD"
+  python3 tests/dos/door_test.py "$dir" build/moxpeek "$PWD"
+  exit
+fi
 
 if [[ $target == win* ]]; then
   # Windows: the door and its unit tests built with mingw-w64 and run under

@@ -4,7 +4,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, the suite built with
 # clang++, the formatting check, the suite cross-built for s390x (big-
 # endian) and armhf (32-bit ARM) and run under qemu-user, the Windows door
-# and its tests built for win64 and win32 and run under wine, a short run of
+# and its tests built for win64 and win32 and run under wine, the DOS door
+# and its tests built with DJGPP (its cross compiler built once per
+# machine, about 6 minutes on 15 cores) and run in DOSBox, a short run of
 # the fuzzer, the Debian package with lintian and a session of its
 # unpacked door, the door behind a real telnet daemon, and a short run of
 # the benchmark (which never fails on a figure). Run as root on a fresh
@@ -91,6 +93,7 @@ if ((!quick)); then
   phase "armhf under qemu" scripts/cross-test.sh armhf
   phase "win64 under wine" scripts/cross-test.sh win64
   phase "win32 under wine" scripts/cross-test.sh win32
+  phase "DOS in DOSBox" scripts/cross-test.sh dos
   phase "fuzzing, ${MOXPEEK_FUZZ_SECONDS:-60} s" scripts/fuzz.sh "${MOXPEEK_FUZZ_SECONDS:-60}"
   phase "Debian package" scripts/package.sh
   phase "behind a telnet daemon" scripts/telnetd-test.sh

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# The door's layers, bottom to top: platform/ (and posix/ and windows/, its
-# implementations), the terminal channel (screen/terminal), hostdata/ and
-# multitask/, the rest of screen/, driver/. A file may include headers of
-# its own layer and the layers below, never above; only a platform layer
-# itself and the entry point (driver/main.cpp) may include it, and neither
-# platform layer the other.
+# The door's layers, bottom to top: platform/ (and posix/, windows/ and
+# dos/, its implementations), the terminal channel (screen/terminal),
+# hostdata/ and multitask/, the rest of screen/, driver/. A file may
+# include headers of its own layer and the layers below, never above; only
+# a platform layer itself and the entry point (driver/main.cpp) may include
+# it, and no platform layer another.
 #   layers_test.sh SOURCE_DIR
 set -euo pipefail
 cd "$1"
 rank() {
   case $1 in
     platform/*) echo 0 ;;
-    posix/* | windows/*) echo 0 ;;
+    posix/* | windows/* | dos/*) echo 0 ;;
     screen/terminal.*) echo 1 ;;
     hostdata/* | multitask/*) echo 2 ;;
     screen/*) echo 3 ;;
@@ -20,12 +20,12 @@ rank() {
   esac
 }
 bad=0
-for file in $(git ls-files 'platform/*' 'posix/*' 'windows/*' 'screen/*' 'hostdata/*' 'multitask/*' 'driver/*' | grep -E '\.(cpp|hpp)$'); do
+for file in $(git ls-files 'platform/*' 'posix/*' 'windows/*' 'dos/*' 'screen/*' 'hostdata/*' 'multitask/*' 'driver/*' | grep -E '\.(cpp|hpp)$'); do
   own=$(rank "$file")
   while read -r included; do
     [ -n "$included" ] || continue
     layer=${included%%/*}
-    if [[ ($layer == posix || $layer == windows) && ${file%%/*} != "$layer" && $file != driver/main.cpp ]]; then
+    if [[ ($layer == posix || $layer == windows || $layer == dos) && ${file%%/*} != "$layer" && $file != driver/main.cpp ]]; then
       echo "layers: $file includes $included: only that platform layer and the entry point may" >&2
       bad=1
     elif (($(rank "$included") > own)); then

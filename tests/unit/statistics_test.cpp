@@ -59,6 +59,12 @@ TEST(MinutesText, RoundsHalvesToEvenAndZeroesDigitsPastTheEighteenth) {
 TEST(MinutesText, AgreesWithTheCLibraryOnAnyValue) {
     // The C library's "%.0f" with digits past the 18th zeroed is the
     // reference; every bit pattern of a float is a possible record.
+#ifdef __DJGPP__
+    // DJGPP's printf is no such reference: it writes "0" for a negative
+    // value that rounds to zero and zeros for the digits of some large
+    // ones. The door makes its digits itself; the table above holds them.
+    GTEST_SKIP() << "DJGPP's %.0f differs from the C standard's rounding";
+#endif
     std::uint32_t bits = 12345;
     for (int i = 0; i < 200000; ++i) {
         bits = bits * 1664525u + 1013904223u;

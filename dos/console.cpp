@@ -1,0 +1,120 @@
+#include <dpmi.h>
+#include <go32.h>
+#include <io.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "dos/dos_internal.hpp"
+
+namespace moxpeek::dos {
+
+namespace {
+
+constexpr std::size_t FILE_BLOCK = 512;
+constexpr unsigned char CTRL_C = 0x03;
+constexpr short CHARACTER_DEVICE = 0x80;  // of the device information word
+
+bool is_device(int handle) {
+    const short info = _get_dev_info(handle);
+    return info != -1 && (info & CHARACTER_DEVICE) != 0;
+}
+
+// Interrupt 21h, function 0Bh: is a key waiting on standard input.
+bool dos_key_waiting() {
+    __dpmi_regs r = {};
+    r.x.ax = 0x0b00;
+    __dpmi_int(0x21, &r);
+    return (r.x.ax & 0xff) == 0xff;
+}
+
+// Interrupt 21h, function 07h: a key from standard input, no echo, no
+// Ctrl-C check; waits for one.
+int dos_read_key() {
+    __dpmi_regs r = {};
+    r.x.ax = 0x0700;
+    __dpmi_int(0x21, &r);
+    return r.x.ax & 0xff;
+}
+
+}  // namespace
+
+DosConsole::DosConsole() : device_input_(is_device(0)), block_buffered_(!is_device(1)) {}
+
+void DosConsole::send(std::string_view bytes) {
+    if (!block_buffered_) {
+        write_out(bytes);
+        return;
+    }
+    buffer_.append(bytes);
+    const std::size_t whole = buffer_.size() / FILE_BLOCK * FILE_BLOCK;
+    if (whole > 0) {
+        write_out(std::string_view(buffer_).substr(0, whole));
+        buffer_.erase(0, whole);
+    }
+}
+
+void DosConsole::flush() {
+    if (!buffer_.empty()) {
+        std::string rest;
+        rest.swap(buffer_);
+        write_out(rest);
+    }
+}
+
+void DosConsole::write_out(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const int n = ::write(1, bytes.data(), bytes.size());
+        if (n <= 0) {
+            return;  // a device or disk that takes no more: the rest is lost, as DOS loses it
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void DosConsole::poll_input() {
+    if (pending_ != NOTHING_WAITING) {
+        return;
+    }
+    if (!device_input_) {
+        unsigned char c = 0;
+        pending_ = ::read(0, &c, 1) == 1 ? c : END_OF_INPUT;
+        return;
+    }
+    // Ctrl-Break is taken by the library, not left in the keyboard's
+    // buffer: it arrives as the break key Ctrl-C is.
+    if (_go32_was_ctrl_break_hit()) {
+        pending_ = CTRL_C;
+    } else if (dos_key_waiting()) {
+        pending_ = dos_read_key();
+    }
+}
+
+int DosConsole::peek_within(unsigned ms) {
+    poll_input();
+    if (pending_ == NOTHING_WAITING && ms > 0) {
+        DosClock clock;
+        const std::uint64_t until = clock.monotonic_ms() + ms;
+        while (pending_ == NOTHING_WAITING && clock.monotonic_ms() < until) {
+            poll_input();
+        }
+    }
+    return pending_;
+}
+
+int DosConsole::receive() {
+    poll_input();
+    if (pending_ == NOTHING_WAITING && device_input_) {
+        pending_ = dos_read_key();  // DOS waits for the key itself
+    }
+    while (pending_ == NOTHING_WAITING) {
+        poll_input();
+    }
+    const int key = pending_;
+    if (key != END_OF_INPUT) {
+        pending_ = NOTHING_WAITING;
+    }
+    return key;
+}
+
+}  // namespace moxpeek::dos

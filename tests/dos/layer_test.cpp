@@ -1,0 +1,93 @@
+// The DOS layer on a real DOS (DOSBox): its interrupts, clock and files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "dos/dos_internal.hpp"
+#include "multitask/multitask.hpp"
+#include "platform/platform.hpp"
+
+namespace moxpeek {
+namespace {
+
+using dos::DosClock;
+using dos::DosFileSystem;
+using dos::RealModeDos;
+
+TEST(DosServicesTest, DosBoxAnswersAsPlainDosDoes) {
+    RealModeDos real;
+    Registers version{.ax = 0x3000};
+    real.interrupt(0x21, version);
+    EXPECT_GE(version.ax & 0xff, 3) << "a DOS major version";
+    EXPECT_LT(version.ax & 0xff, 10) << "no OS/2";
+
+    // The three checks the door makes: DOSBox runs no multitasker, so the
+    // flags stay 0 and a release does nothing.
+    Platform p;
+    p.dos = &real;
+    install_platform(p);
+    multitasker_flags = 0;
+    detect_multitaskers();
+    EXPECT_EQ(multitasker_flags, 0) << "DOSBox is no DESQview, Windows or OS/2";
+    release_time_slice();
+}
+
+TEST(DosServicesTest, TheMultiplexVectorComesBackInEsBx) {
+    RealModeDos real;
+    Registers vector{.ax = 0x352f};
+    real.interrupt(0x21, vector);
+    EXPECT_TRUE(vector.es != 0 || vector.bx != 0) << "DOSBox's DOS has a multiplex handler";
+}
+
+TEST(DosClockTest, PausesLastTheirLengthOnTheTimer) {
+    DosClock clock;
+    const std::uint64_t start = clock.monotonic_ms();
+    clock.sleep_ms(100);
+    const std::uint64_t took = clock.monotonic_ms() - start;
+    EXPECT_GE(took, 100u);
+    EXPECT_LT(took, 1000u);
+    const auto now = clock.local_now();
+    ASSERT_TRUE(now.has_value());
+    EXPECT_GE(now->year, 2024);
+    EXPECT_LT(now->month, 12);
+}
+
+TEST(DosFileSystemTest, FilesAreReadByteForByte) {
+    // CR LF, a lone CR and a Ctrl-Z mid-file: DOS's text mode would take
+    // all three away.
+    const std::string bytes(
+        "one\r\ntwo\rthree\x1a"
+        "four\n",
+        20);
+    std::FILE* f = std::fopen("BYTES.TMP", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+
+    DosFileSystem files;
+    auto file = files.open("bytes.tmp");  // DOS names are blind to case
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->size(), bytes.size());
+    std::string got(64, '\0');
+    got.resize(file->read(got.data(), got.size()));
+    EXPECT_EQ(got, bytes);
+    ASSERT_TRUE(file->seek(6));
+    char c = 0;
+    EXPECT_EQ(file->read(&c, 1), 1u);
+    EXPECT_EQ(c, 'w');
+    file.reset();
+    std::remove("BYTES.TMP");
+}
+
+TEST(DosFileSystemTest, DevicesAndMissingFilesDoNotOpen) {
+    DosFileSystem files;
+    EXPECT_EQ(files.open("NUL"), nullptr) << "a device is no file";
+    EXPECT_EQ(files.open("NOSUCH.FIL"), nullptr);
+    EXPECT_FALSE(files.failure_reason("NOSUCH.FIL").empty());
+    EXPECT_FALSE(files.exists("NOSUCH.FIL"));
+    EXPECT_FALSE(files.current_directory().empty());
+}
+
+}  // namespace
+}  // namespace moxpeek
