@@ -138,7 +138,7 @@ Frame::Frame() {
     ++frame_depth;
 }
 
-Frame::~Frame() {
+Frame::~Frame() noexcept(false) {
     // Only closes it: a frame ended by an exception leaves its bytes for
     // finish_output, since sending them could throw in turn.
     if (frame_depth > 0 && --frame_depth == 0 && std::uncaught_exceptions() == 0) {

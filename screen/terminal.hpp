@@ -42,11 +42,12 @@ void cursor_left(int n);
 
 // Output written while a Frame lives leaves in one write: at the next
 // pause or key wait, or when the frame ends. Frames nest; a frame left by
-// an exception ends all the same.
+// an exception ends all the same. The write at a frame's normal end may
+// end the run (ProgramExit, a line that has gone), as any write may.
 class Frame {
 public:
     Frame();
-    ~Frame();
+    ~Frame() noexcept(false);
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
 };

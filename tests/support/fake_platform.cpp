@@ -16,6 +16,10 @@ void FakeClock::sleep_ms(unsigned ms) {
 }
 
 void FakeConsole::send(std::string_view bytes) {
+    if (gone_at_write && writes.size() >= *gone_at_write) {
+        log_.add("send to nobody");
+        end_program(EXIT_HANGUP);
+    }
     output.append(bytes);
     writes.emplace_back(bytes);
     log_.add("send " + std::string(bytes));

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,16 @@ public:
     void type(std::string_view keys, std::uint64_t at_ms = 0);
     // After the typed keys, the input ends instead of waiting for more.
     bool input_ends = false;
+    // From this write on (counted from 0), nobody reads: each ends the run
+    // as a line that has gone does.
+    std::optional<std::size_t> gone_at_write;
     // As new: no keys, no output.
     void clear() {
         keys_.clear();
         output.clear();
         writes.clear();
         input_ends = false;
+        gone_at_write.reset();
     }
 
     std::string output;

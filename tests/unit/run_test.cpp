@@ -42,6 +42,23 @@ TEST_F(RunSequenceTest, ShownPageOpensTheDropFileTwiceThenTheUserAndScreenFiles)
     EXPECT_EQ(console.output.substr(console.output.size() - 13), "\x1b[0;0;40m\x1b[2J");
 }
 
+TEST_F(RunSequenceTest, ACallerGoneAtAnyWriteEndsAsAHangUp) {
+    // Whichever write finds nobody there (the one that ends the page's
+    // frame among them), the run ends with the hang-up's status.
+    console.type("yk");
+    ASSERT_EQ(run(), 0);
+    const std::size_t writes = console.writes.size();
+    ASSERT_GT(writes, 3u);
+    for (std::size_t gone = 0; gone < writes; ++gone) {
+        SCOPED_TRACE(gone);
+        console.clear();
+        begin_run({&console, &clock, &files, &dos});
+        console.type("yk");
+        console.gone_at_write = gone;
+        EXPECT_EQ(run(), EXIT_HANGUP);
+    }
+}
+
 TEST_F(RunSequenceTest, BreakEndsWithoutResetOrClear) {
     console.type("y");
     console.type("\x03", 5000);
