@@ -44,10 +44,25 @@ const char* const HELP =
     "  --help           show this text\n"
     "  --version        show the version\n"
     "\n"
-    "Exit statuses: 0 done, 1 no drop file or the gate closed, 2 a file or line\n"
-    "that cannot be used, 129 hung up, 130 Ctrl-C or SIGINT, 143 SIGTERM.\n"
-    "Errors go to the caller and to the system log: journalctl -t moxpeek.\n"
-    "See moxpeek(1).\n";
+    "Exit statuses: 0 done, 1 no drop file or the gate closed, 2 a file or line\n";
+
+// The end of the help: what the statuses and the sysop's log are on the
+// system of this build.
+std::string help_ending() {
+    const std::string system = BUILT_FOR;
+    if (system == "Windows") {
+        return "that cannot be used, 129 hung up, 130 Ctrl-C or Ctrl-Break, 143 logoff\n"
+               "or shutdown. Errors go to the caller and to the Application event log\n"
+               "(source moxpeek). See MOXPEEK.TXT.\n";
+    }
+    if (system == "DOS") {
+        return "that cannot be used, 130 Ctrl-C or Ctrl-Break in the key wait. Errors go\n"
+               "to the caller. See MOXPEEK.TXT.\n";
+    }
+    return "that cannot be used, 129 hung up, 130 Ctrl-C or SIGINT, 143 SIGTERM.\n"
+           "Errors go to the caller and to the system log: journalctl -t moxpeek.\n"
+           "See moxpeek(1).\n";
+}
 
 // The report, a line at a time.
 class Report {
@@ -294,7 +309,7 @@ bool report_screen_file(Report& report) {
 
 std::optional<SysopAnswer> answer_sysop(const CommandLine& command_line) {
     if (command_line.help) {
-        return SysopAnswer{HELP, EXIT_DONE};
+        return SysopAnswer{HELP + help_ending(), EXIT_DONE};
     }
     if (command_line.version) {
         return SysopAnswer{std::string(DOOR_VERSION) + "\nCompiled under " + TOOLCHAIN + "\n", EXIT_DONE};

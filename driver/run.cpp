@@ -176,8 +176,10 @@ int refuse_run(const std::string& reason) {
 void show_usage() {
     put_text(std::string("\n\n") + DOOR_VERSION + " \n");
     put_text("A door that shows callers their own statistics. \n");
-    put_text("Written for DOS bulletin-board hosts; this build runs on POSIX systems. \n");
-    put_text("On a POSIX host: moxpeek DROPFILE, run in the directory of MOXPEEK.ANS. \n");
+    const std::string system = BUILT_FOR;
+    put_text("Written for DOS bulletin-board hosts; this build runs on " +
+             (system == "POSIX" ? std::string("POSIX systems") : system) + ". \n");
+    put_text("On a " + system + " host: moxpeek DROPFILE, run in the directory of MOXPEEK.ANS. \n");
     put_text(std::string("Compiled under ") + TOOLCHAIN + " on " + BUILD_DATE + " \n");
     put_text("Syntax as a logon event or chain is: \n");
     put_text("    MOXPEEK %1 \n");

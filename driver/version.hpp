@@ -6,9 +6,15 @@
 #define MOXPEEK_TOOLCHAIN "a C++20 compiler"
 #endif
 
+// The system the build runs on: POSIX, Windows or DOS.
+#ifndef MOXPEEK_SYSTEM
+#define MOXPEEK_SYSTEM "POSIX"
+#endif
+
 namespace moxpeek {
 
 inline constexpr const char* DOOR_VERSION = "moxPeek v1.1";
 inline constexpr const char* TOOLCHAIN = MOXPEEK_TOOLCHAIN;
+inline constexpr const char* BUILT_FOR = MOXPEEK_SYSTEM;
 
 }  // namespace moxpeek

@@ -57,6 +57,17 @@ def rows(source):
     ]
 
 
+# name, arguments, exit status, lines the output must hold (CR LF ended)
+SYSOP_ROWS = [
+    ("usage_without_an_argument", "", 1,
+     [b"moxPeek v1.1 \r\n", b"this build runs on DOS. \r\n", b"On a DOS host: moxpeek DROPFILE",
+      b"Syntax as a logon event or chain is: \r\n", b"    MOXPEEK %1 \r\n"]),
+    ("check_of_door_sys", "--check C:\\SYSOP\\DOOR.SYS", 0,
+     [b"Format:         DOOR.SYS", b"Gate:           open\r\n", b"MOXPEEK.ANS (2472 bytes)\r\n"]),
+    ("version", "--version", 0, [b"moxPeek v1.1", b"\r\n"]),
+]
+
+
 def lay_out(directory, drop_name, drop_bytes, keys, screen, source):
     os.makedirs(os.path.join(directory, "DATA"))
     shutil.copy(os.path.join(source, "data", "sample", "USER.LST"), os.path.join(directory, "DATA", "USER.LST"))
@@ -89,6 +100,11 @@ def main():
             lay_out(os.path.join(drive, row), drop_name, drop(f"C:\\{row}\\DATA\\"), keys, screen, source)
             commands += [f"CD \\{row}", f"C:\\MOXPEEK.EXE C:\\{row}\\{drop_name} < IN.TXT > OUT.TXT"]
             commands += dosbox.status_lines("ST.TXT") + ["CD \\"]
+        sysop = os.path.join(drive, "SYSOP")
+        lay_out(sysop, "DOOR.SYS", sample(source, "DOOR.SYS"), b"", True, source)
+        for n, (name, arguments, _, _) in enumerate(SYSOP_ROWS, 1):
+            commands += ["CD \\SYSOP", f"C:\\MOXPEEK.EXE {arguments} < IN.TXT > OUT{n}.TXT"]
+            commands += dosbox.status_lines(f"ST{n}.TXT") + ["CD \\"]
         log = dosbox.run(drive, commands, timeout=300,
                          cwsdpmi=os.path.join(source, "third_party", "dos", "cwsdpmi", "CWSDPMI.EXE"))
 
@@ -118,9 +134,23 @@ def main():
                 print("     " + p)
             if problems:
                 failures.append(name)
+        for n, (name, arguments, status, lines) in enumerate(SYSOP_ROWS, 1):
+            got_status = dosbox.read_status(os.path.join(sysop, f"ST{n}.TXT"))
+            with open(os.path.join(sysop, f"OUT{n}.TXT"), "rb") as f:
+                got = f.read()
+            problems = [f"exit status {got_status}, expected {status}"] if got_status != status else []
+            problems += [f"no {line!r} in {got!r}" for line in lines if line not in got]
+            if b"\n" in got.replace(b"\r\n", b""):
+                problems.append("a line feed without its CR")
+            print(f"{'ok  ' if not problems else 'FAIL'} {name}: status {got_status}, {len(got)} bytes")
+            for p in problems:
+                print("     " + p)
+            if problems:
+                failures.append(name)
         if failures:
             print(log[-2000:])
-    print(f"{len(table) - len(failures)} of {len(table)} DOS rows passed")
+    total = len(table) + len(SYSOP_ROWS)
+    print(f"{total - len(failures)} of {total} DOS rows passed")
     return 1 if failures else 0
 
 
