@@ -5,10 +5,68 @@
 #   scripts/package.sh          amd64 (this machine), in build-package/
 #   scripts/package.sh arm64    or armhf, cross-built, in build-package-ARCH/
 #   scripts/package.sh win64    or win32: a zip for Windows, in build-package-ARCH/
+#   scripts/package.sh dos      a zip for DOS, in build-package-dos/, run in DOSBox
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arch=${1:-$(dpkg --print-architecture)}
 . scripts/packages.sh
+
+if [ "$arch" = dos ]; then
+  # A zip for DOS sysops: the door and the DPMI host it needs with its
+  # licence and the sources' places, the default screen, the sample
+  # callers and the manual, every name 8.3 and every text CR LF. The
+  # unpacked zip then runs the sample in DOSBox.
+  need_packages zip unzip dos2unix dosbox python3
+  scripts/cross-test.sh dos
+  out=build-package-dos
+  rm -rf "$out" && mkdir -p "$out/moxpeek/SAMPLE"
+  cp build-dos/moxpeek.exe "$out/moxpeek/MOXPEEK.EXE"
+  "$(scripts/dos-toolchain.sh)/bin/i386-pc-msdosdjgpp-strip" "$out/moxpeek/MOXPEEK.EXE"
+  cp third_party/dos/cwsdpmi/CWSDPMI.EXE "$out/moxpeek/CWSDPMI.EXE"
+  cp third_party/dos/cwsdpmi/COPYING.cws "$out/moxpeek/COPYING.CWS"
+  cp third_party/dos/cwsdpmi/COPYING "$out/moxpeek/COPYING"
+  tar -xOf third_party/dos/djgpp-cvs-2f786b6e.tar.xz djgpp-cvs/copying.dj >"$out/moxpeek/COPYING.DJ"
+  cp packaging/dos-sources.txt "$out/moxpeek/SOURCES.TXT"
+  cp docs/moxpeek-dos.txt "$out/moxpeek/MOXPEEK.TXT"
+  cp data/MOXPEEK.ANS "$out/moxpeek/"
+  cp data/sample/* "$out/moxpeek/SAMPLE/"
+  # The door's own drop file, its data directory relative to the door's.
+  printf '%s\r\n' 1 38400 8 1 N Y Y Y Y "ADA LOVELACE" "LONDON, UK" 555-0100 555-0101 1 212 12/22/26 \
+    'SAMPLE\' 'SAMPLE\' 60 GR 24 "Moxie BBS" >"$out/moxpeek/SAMPLE/MOXPEEK.DRP"
+  for text in MOXPEEK.TXT SOURCES.TXT COPYING COPYING.CWS COPYING.DJ; do
+    unix2dos -q "$out/moxpeek/$text"
+  done
+  for name in $(cd "$out/moxpeek" && find . -mindepth 1 -printf '%P\n'); do
+    base=${name##*/}
+    if ! [[ $base =~ ^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$ ]]; then
+      echo "package.sh: $name is no DOS 8.3 name" >&2
+      exit 1
+    fi
+  done
+  (cd "$out/moxpeek" && zip -q -r -X "../moxpeek-1.1-dos.zip" .)
+  unzip -l "$out/moxpeek-1.1-dos.zip"
+  # The unpacked zip as a sysop tries it: the sample caller, Y and a key
+  # (already waiting when the page is up, so no pass of the animation).
+  rm -rf "$out/try" && mkdir -p "$out/try/MOXPEEK"
+  (cd "$out/try/MOXPEEK" && unzip -q "../../moxpeek-1.1-dos.zip")
+  printf 'Yx' >"$out/try/MOXPEEK/KEYS.TXT"
+  python3 - "$out/try" <<'PY'
+import os, sys
+sys.path.insert(0, "tests/dos")
+import dosbox
+drive = os.path.abspath(sys.argv[1])
+dosbox.run(drive, ["CD \\MOXPEEK", "MOXPEEK SAMPLE\\MOXPEEK.DRP < KEYS.TXT > PAGE.TXT"]
+           + dosbox.status_lines("STATUS.TXT"), timeout=120)
+status = dosbox.read_status(os.path.join(drive, "MOXPEEK", "STATUS.TXT"))
+page = open(os.path.join(drive, "MOXPEEK", "PAGE.TXT"), "rb").read()
+print(f"the unpacked zip in DOSBox: exit status {status}, {len(page)} bytes")
+for part in (b"ADA LOVELACE #1", b"Moxie BBS", b"\x1b[22;35H\x1b[0;0;40m\x1b[2J"):
+    if part not in page:
+        sys.exit(f"the sample page lacks {part!r}: {page[:400]!r}")
+sys.exit(0 if status == 0 else 1)
+PY
+  exit
+fi
 
 if [[ $arch == win64 || $arch == win32 ]]; then
   # A zip for Windows sysops: the door, the default screen, the sample

@@ -93,7 +93,7 @@ if ((!quick)); then
   phase "armhf under qemu" scripts/cross-test.sh armhf
   phase "win64 under wine" scripts/cross-test.sh win64
   phase "win32 under wine" scripts/cross-test.sh win32
-  phase "DOS in DOSBox" scripts/cross-test.sh dos
+  phase "DOS in DOSBox, and its zip" scripts/package.sh dos
   phase "fuzzing, ${MOXPEEK_FUZZ_SECONDS:-60} s" scripts/fuzz.sh "${MOXPEEK_FUZZ_SECONDS:-60}"
   phase "Debian package" scripts/package.sh
   phase "behind a telnet daemon" scripts/telnetd-test.sh

@@ -5,8 +5,12 @@
 #include <string>
 
 #include "dos/dos_internal.hpp"
+#include "driver/run.hpp"
 #include "multitask/multitask.hpp"
 #include "platform/platform.hpp"
+#include "screen/prompt.hpp"
+#include "screen/terminal.hpp"
+#include "support/key_wait.hpp"
 
 namespace moxpeek {
 namespace {
@@ -51,6 +55,41 @@ TEST(DosClockTest, PausesLastTheirLengthOnTheTimer) {
     ASSERT_TRUE(now.has_value());
     EXPECT_GE(now->year, 2024);
     EXPECT_LT(now->month, 12);
+}
+
+// Captures what the door writes; its one key arrives when the DOS clock
+// reaches `key_at_ms`.
+class TimedKeyConsole final : public Console {
+public:
+    TimedKeyConsole(DosClock& clock, std::uint64_t key_at_ms) : clock_(clock), key_at_ms_(key_at_ms) {}
+    void send(std::string_view bytes) override { output.append(bytes); }
+    void flush() override {}
+    int receive() override { return peek_within(0) == NOTHING_WAITING ? END_OF_INPUT : 'k'; }
+    int peek_within(unsigned) override { return clock_.monotonic_ms() >= key_at_ms_ ? 'k' : NOTHING_WAITING; }
+    std::string output;
+
+private:
+    DosClock& clock_;
+    std::uint64_t key_at_ms_;
+};
+
+TEST(DosClockTest, TheKeyWaitSweepsAtItsPaceOnTheDosClock) {
+    // 66 pauses of 18 ms a pass: a key 1.5 s in finds the second pass
+    // under way, and the wait ends after it.
+    DosClock clock;
+    RealModeDos real;
+    const std::uint64_t start = clock.monotonic_ms();
+    TimedKeyConsole console(clock, start + 1500);
+    begin_run({&console, &clock, nullptr, &real});
+    detect_multitaskers();
+    wait_for_key();
+    finish_output();
+    const std::uint64_t took = clock.monotonic_ms() - start;
+    install_platform({});
+    const std::string pass = testing::sweep_pass();
+    EXPECT_EQ(console.output, pass + pass + "\x1b[0;0;40m");
+    EXPECT_GE(took, 2 * 66 * 18u);
+    EXPECT_LT(took, 5000u);
 }
 
 TEST(DosFileSystemTest, FilesAreReadByteForByte) {
