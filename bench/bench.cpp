@@ -6,6 +6,7 @@
 // --short runs every measurement briefly, to show the benchmark works; its
 // figures are not worth quoting.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,13 +207,41 @@ void animation_period(int passes, bool utf8) {
                     std::fabs(off) <= 1 && worst <= 3 ? "met" : "MISSED"});
 }
 
-// ---------------------------------------------------------- writes per pass
+// ------------------------------------------------- system calls per pass
 
-void writes_per_pass(bool utf8) {
+// The system calls `trace` (strace's output, one process) holds between
+// each two starts of a pass, as {writes, every call}; a pass starts where
+// `starts` says a line does.
+template <typename Starts>
+std::vector<std::pair<int, int>> calls_per_span(const std::string& trace, Starts starts) {
+    std::ifstream in(trace);
+    std::string line;
+    std::vector<std::pair<int, int>> spans;
+    int writes = -1, calls = -1;
+    while (std::getline(in, line)) {
+        if (line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0) {
+            continue;  // the exit and signals: no calls
+        }
+        if (starts(line)) {
+            if (calls >= 0) {
+                spans.push_back({writes, calls});
+            }
+            writes = calls = 0;
+        }
+        if (calls >= 0) {
+            ++calls;
+            writes += line.rfind("write(1,", 0) == 0;
+        }
+    }
+    return spans;
+}
+
+// Every system call of a pass of the animation, the writes among them,
+// beside the floor's for as many pauses (66): a pause and a byte each.
+void calls_per_pass(bool utf8) {
     SampleHost host;
-    const std::string trace = host.dir.path() + "/writes.trace";
-    Command command{
-        {"strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-s", "64", "-o", trace, MOXPEEK_BINARY}};
+    const std::string trace = host.dir.path() + "/door.trace";
+    Command command{{"strace", "-qq", "-e", "signal=none", "-s", "64", "-o", trace, MOXPEEK_BINARY}};
     for (const auto& arg : door_args(utf8, host.drop_file)) {
         command.argv.push_back(arg);
     }
@@ -222,28 +251,40 @@ void writes_per_pass(bool utf8) {
     door.wait_for(PASS_START, std::chrono::seconds(10), 4);
     door.type("k");
     door.finish();
-    std::ifstream in(trace);
-    std::string line;
-    std::vector<int> per_pass;
-    int count = -1;
-    while (std::getline(in, line)) {
-        if (line.rfind("write(1,", 0) != 0) {
-            continue;
-        }
-        if (line.find("PRESS A KEY") != std::string::npos && line.find("[1;34;40m") != std::string::npos) {
-            if (count >= 0) {
-                per_pass.push_back(count);
-            }
-            count = 0;
-        }
-        if (count >= 0) {
-            ++count;
-        }
+    const auto passes = calls_per_span(trace, [](const std::string& line) {
+        return line.rfind("write(1,", 0) == 0 && line.find("PRESS A KEY") != std::string::npos &&
+               line.find("[1;34;40m") != std::string::npos;
+    });
+
+    const std::string floor_trace = host.dir.path() + "/floor.trace";
+    {
+        DoorProcess floor(Line::Terminal,
+                          Command{{"strace", "-qq", "-e", "signal=none", "-o", floor_trace, MOXPEEK_FLOOR}},
+                          host.dir.path());
+        std::this_thread::sleep_for(std::chrono::milliseconds(4 * 66 * 18));
+        floor.signal(SIGTERM);
+        floor.finish(std::chrono::seconds(5));
     }
-    int most = per_pass.empty() ? -1 : *std::max_element(per_pass.begin(), per_pass.end());
-    rows.push_back({std::string("writes per pass") + (utf8 ? " (UTF-8 caller)" : ""),
-                    std::to_string(most) + " (" + std::to_string(per_pass.size()) + " passes traced)", "<= 57",
-                    "55 spinner frames and letters", most >= 0 && most <= 57 ? "met" : "MISSED"});
+    int pauses = 0;
+    const auto floor_spans = calls_per_span(floor_trace, [&pauses](const std::string& line) {
+        return line.rfind("clock_nanosleep(", 0) == 0 && pauses++ % 66 == 0;
+    });
+
+    int writes = -1, calls = -1, floor_calls = -1;
+    for (const auto& [w, c] : passes) {
+        writes = std::max(writes, w);
+        calls = std::max(calls, c);
+    }
+    for (const auto& span : floor_spans) {
+        floor_calls = std::max(floor_calls, span.second);
+    }
+    const std::string kind = utf8 ? " (UTF-8 caller)" : "";
+    rows.push_back({"writes per pass" + kind,
+                    std::to_string(writes) + " (" + std::to_string(passes.size()) + " passes traced)", "<= 57",
+                    "55 spinner frames and letters", writes >= 0 && writes <= 57 ? "met" : "MISSED"});
+    rows.push_back({"system calls per pass" + kind, std::to_string(calls) + " (the writes, pauses and key checks)",
+                    "<= the floor's", "floor: " + std::to_string(floor_calls) + " for 66 pauses and their bytes",
+                    calls >= 0 && floor_calls > 0 && calls <= floor_calls ? "met" : "MISSED"});
 }
 
 // ------------------------------------------------------- whole declined run
@@ -524,7 +565,7 @@ int main(int argc, char** argv) {
     waiting_cost(quick ? 5 : 100, std::chrono::seconds(quick ? 2 : 10), 1);
     for (bool utf8 : {false, true}) {
         animation_period(quick ? 2 : 6, utf8);
-        writes_per_pass(utf8);
+        calls_per_pass(utf8);
     }
     declined_run(quick ? 10 : 200);
     yes_to_page(quick ? 5 : 50);

@@ -1,5 +1,7 @@
 #include "platform/telnet_line.hpp"
 
+#include <cstring>
+
 namespace moxpeek {
 
 namespace {
@@ -16,21 +18,32 @@ void TelnetConsole::send(std::string_view bytes) {
         line_.send(bytes);
         return;
     }
-    // Runs of plain bytes are copied whole; only an IAC or a CR adds a byte.
-    encoded_.clear();
-    encoded_.reserve(bytes.size() * 2);
-    std::size_t from = 0;
-    for (std::size_t at = bytes.find_first_of("\r\xff"); at != std::string_view::npos;
-         at = bytes.find_first_of("\r\xff", at + 1)) {
-        encoded_.append(bytes.substr(from, at + 1 - from));
-        if (bytes[at] == '\xff') {
-            encoded_ += '\xff';
-        } else if (at + 1 == bytes.size() || bytes[at + 1] != '\n') {
-            encoded_ += '\0';
+    // Runs of plain bytes are copied whole; only an IAC or a CR adds a
+    // byte. Written through a pointer: a page of nothing but IAC bytes is
+    // a run of none between each two.
+    encoded_.resize(bytes.size() * 2);
+    char* out = encoded_.data();
+    const char* in = bytes.data();
+    const char* const end = in + bytes.size();
+    while (in < end) {
+        const char* run = in;
+        while (in < end && *in != '\r' && *in != '\xff') {
+            ++in;
         }
-        from = at + 1;
+        std::memcpy(out, run, static_cast<std::size_t>(in - run));
+        out += in - run;
+        if (in == end) {
+            break;
+        }
+        *out++ = *in;
+        if (*in == '\xff') {
+            *out++ = '\xff';
+        } else if (in + 1 == end || in[1] != '\n') {
+            *out++ = '\0';
+        }
+        ++in;
     }
-    encoded_.append(bytes.substr(from));
+    encoded_.resize(static_cast<std::size_t>(out - encoded_.data()));
     line_.send(encoded_);
 }
 
