@@ -115,6 +115,10 @@ void put_utf8_text(std::string_view text) {
     }
 }
 
+void put_dos_text(std::string_view text) {
+    emit(text);
+}
+
 void put_char(char c) {
     put_text(std::string_view(&c, 1));
 }

@@ -30,6 +30,8 @@ void put_text(std::string_view text);
 // Writes UTF-8 text (a host's value that is UTF-8 already): as it is to a
 // UTF-8 caller, in code page 437 to any other ("?" for what it lacks).
 void put_utf8_text(std::string_view text);
+// Writes text whose line feeds are already CR LF, as it is.
+void put_dos_text(std::string_view text);
 // Writes one byte (a zero byte too); a line feed leaves as CR LF.
 void put_char(char c);
 

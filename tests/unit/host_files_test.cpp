@@ -140,6 +140,33 @@ TEST_F(ScreenFileTest, AFileLargerThanMemoryIsShownInPieces) {
     EXPECT_EQ(console.output, "abc");
 }
 
+TEST_F(ScreenFileTest, LineEndsAcrossPiecesLeaveAsCrLfInPiecesOfAtMostOnePiece) {
+    std::string lines;
+    while (lines.size() < 2 * SCREEN_PIECE + 7) {
+        lines += "\xdb\xb1 row\n";
+    }
+    const std::string cases[] = {
+        std::string(2 * SCREEN_PIECE + 1, '\n'),  // every byte grows
+        lines,
+        "\n",
+        std::string(SCREEN_PIECE - 1, 'x') + "\n\n" + std::string(SCREEN_PIECE, 'y'),
+    };
+    for (const std::string& art : cases) {
+        SCOPED_TRACE(art.size());
+        console.clear();
+        files.files["MOXPEEK.ANS"] = art;
+        EXPECT_EQ(show_screen_file("MOXPEEK.ANS"), ScreenFile::Shown);
+        std::string expected;
+        for (char c : art) {
+            expected += c == '\n' ? "\r\n" : std::string(1, c);
+        }
+        EXPECT_EQ(console.output, expected);
+        for (const auto& write : console.writes) {
+            EXPECT_LE(write.size(), SCREEN_PIECE);
+        }
+    }
+}
+
 TEST_F(ScreenFileTest, ALargeFileLeavesAPieceAtATime) {
     const std::string art(3 * SCREEN_PIECE + 5, '\xb1');
     files.files["MOXPEEK.ANS"] = art;
