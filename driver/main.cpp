@@ -1,5 +1,8 @@
 // moxPeek: shows a bulletin-board caller their own statistics.
 // The host starts it with the path of its drop file.
+#include <cstdio>
+#include <cstdlib>
+
 #include "driver/check.hpp"
 #include "driver/command_line.hpp"
 #include "driver/run.hpp"
@@ -21,3 +24,16 @@ int main(int argc, char** argv) {
     }
     return moxpeek::run_door(command_line);
 }
+
+// What std::terminate does: only a fault of the door's own (an exception
+// that nothing caught) reaches it. The C++ library's own handler names the
+// exception's type through a demangler, 40 KB of code that every run would
+// map; this one says what happened in plain words and aborts, so the
+// signal handling puts the terminal back and the host sees the abort.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+    static const char text[] = "moxpeek: an exception left the door: terminate called\n";
+    (void)!std::fwrite(text, 1, sizeof text - 1, stderr);
+    std::abort();
+}
+}  // namespace __gnu_cxx
