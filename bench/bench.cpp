@@ -35,6 +35,7 @@ namespace {
 
 const std::string PASS_START = "\x1b[1;34;40mPRESS A KEY";
 const std::string PAGE_DONE = "\x1b[22;35H";
+constexpr double LINGER_MS = MOXPEEK_LINGER_MS;    // the door's wait for a terminal's last bytes
 const std::string PROMPT_END = "\x1b[0;1;33m): ";  // the question's last bytes, in either character set
 constexpr double NOMINAL_PASS_MS = 66 * 18;
 const std::string NEVER = "\x01\x02never";
@@ -325,6 +326,33 @@ void declined_run(int pairs) {
                     format("one-byte program: %.0f us", median(references)), ratio <= 1.5 ? "met" : "MISSED"});
 }
 
+// ------------------------------------------------- "n" to gone, on a terminal
+
+// From the caller's "n" at the question to the door's exit, on a terminal
+// (where the door gives the line a moment for its last bytes), beside a
+// program that answers the same way and nothing more.
+void n_to_gone(int runs) {
+    SampleHost host;
+    const auto gone_after_n = [&](DoorProcess& process) {
+        process.wait_for(PROMPT_END);
+        const auto start = Clock::now();
+        process.type("n");
+        process.finish();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    std::vector<double> doors, floors;
+    for (int i = 0; i < runs; ++i) {
+        DoorProcess door(Line::Terminal, {host.drop_file}, host.dir.path());
+        doors.push_back(gone_after_n(door));
+        DoorProcess floor(Line::Terminal, Command{{MOXPEEK_ANSWER_FLOOR, std::string(PROMPT_END)}}, host.dir.path());
+        floors.push_back(gone_after_n(floor));
+    }
+    rows.push_back({"\"n\" to gone, on a terminal (" + std::to_string(runs) + " runs)",
+                    format("median %.1f ms", median(doors)) + format(" (%.0f ms of it the linger)", LINGER_MS),
+                    "the linger's length above the floor", format("floor: median %.1f ms", median(floors)),
+                    median(doors) - median(floors) <= LINGER_MS + 5 ? "met" : "MISSED"});
+}
+
 // ------------------------------------------------------ yes to complete page
 
 double yes_to_page_ms(int runs, bool utf8) {
@@ -568,6 +596,7 @@ int main(int argc, char** argv) {
         calls_per_pass(utf8);
     }
     declined_run(quick ? 10 : 200);
+    n_to_gone(quick ? 5 : 50);
     yes_to_page(quick ? 5 : 50);
     peak_memory(quick ? 3 : 15);
     large_screen_memory(quick ? 10 : 100);

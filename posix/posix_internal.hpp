@@ -58,7 +58,14 @@ private:
 };
 
 // How long a terminal line is given for the door's last bytes.
-inline constexpr unsigned LINGER_MS = 100;
+// Measured behind inetutils-telnetd with an entry that execs the door
+// (bench/linger.sh, 200 calls each): with no wait 2 calls lost the final
+// clear, with 5 ms and 10 ms none (10 ms in two rounds). MOXPEEK_LINGER_MS
+// builds another, for that measurement.
+#ifndef MOXPEEK_LINGER_MS
+#define MOXPEEK_LINGER_MS 10
+#endif
+inline constexpr unsigned LINGER_MS = MOXPEEK_LINGER_MS;
 
 class PosixClock final : public Clock {
 public:
