@@ -587,22 +587,50 @@ void print_table() {
 
 }  // namespace
 
+// The figures to measure: every one, or those named after --short (or
+// alone): waiting, animation, calls, declined, gone, page, memory, telnet,
+// scaling.
+std::vector<std::string> wanted_names;
+
+bool wanted(const char* name) {
+    return wanted_names.empty() || std::find(wanted_names.begin(), wanted_names.end(), name) != wanted_names.end();
+}
+
 int main(int argc, char** argv) {
+    int first = 1;
     quick = argc > 1 && std::strcmp(argv[1], "--short") == 0;
-    waiting_cost(1, std::chrono::seconds(quick ? 2 : 10), quick ? 1 : 5);
-    waiting_cost(quick ? 5 : 100, std::chrono::seconds(quick ? 2 : 10), 1);
-    for (bool utf8 : {false, true}) {
-        animation_period(quick ? 2 : 6, utf8);
-        calls_per_pass(utf8);
+    first += quick ? 1 : 0;
+    wanted_names.assign(argv + first, argv + argc);
+    if (wanted("waiting")) {
+        waiting_cost(1, std::chrono::seconds(quick ? 2 : 10), quick ? 1 : 5);
+        waiting_cost(quick ? 5 : 100, std::chrono::seconds(quick ? 2 : 10), 1);
     }
-    declined_run(quick ? 10 : 200);
-    n_to_gone(quick ? 5 : 50);
-    yes_to_page(quick ? 5 : 50);
-    peak_memory(quick ? 3 : 15);
-    large_screen_memory(quick ? 10 : 100);
-    telnet_line(quick ? 5 : 20, quick ? (1u << 20) : 10'000'000);
-    input_flood(quick ? 4 : 64);
-    if (!quick) {
+    for (bool utf8 : {false, true}) {
+        if (wanted("animation")) {
+            animation_period(quick ? 2 : 6, utf8);
+        }
+        if (wanted("calls")) {
+            calls_per_pass(utf8);
+        }
+    }
+    if (wanted("declined")) {
+        declined_run(quick ? 10 : 200);
+    }
+    if (wanted("gone")) {
+        n_to_gone(quick ? 5 : 50);
+    }
+    if (wanted("page")) {
+        yes_to_page(quick ? 5 : 50);
+    }
+    if (wanted("memory")) {
+        peak_memory(quick ? 3 : 15);
+        large_screen_memory(quick ? 10 : 100);
+    }
+    if (wanted("telnet")) {
+        telnet_line(quick ? 5 : 20, quick ? (1u << 20) : 10'000'000);
+        input_flood(quick ? 4 : 64);
+    }
+    if (!quick && wanted("scaling")) {
         screen_scaling(10'000'000);  // too short a run makes nonsense of the per-MB figures
     }
     if (quick) {
