@@ -34,14 +34,6 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
     return ::remove(path);
 }
 
-std::size_t count_of(const std::string& text, std::string_view marker) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + marker.size())) {
-        ++n;
-    }
-    return n;
-}
-
 int open_pty_master(std::string& slave_name) {
     int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -460,10 +452,24 @@ bool DoorProcess::pump(std::chrono::milliseconds wait) {
 
 bool DoorProcess::wait_for(std::string_view marker, std::chrono::milliseconds limit, int count) {
     auto deadline = std::chrono::steady_clock::now() + limit;
-    while (count_of(output_, marker) < static_cast<std::size_t>(count)) {
+    // Counted from the start, none overlapping, each byte looked at once
+    // however much output comes: a page of many megabytes costs the
+    // reader no more than it costs the door (the benchmark times both).
+    std::size_t found = 0, next = 0;
+    const auto seen_enough = [&] {
+        for (std::size_t at; (at = output_.find(marker, next)) != std::string::npos;) {
+            ++found;
+            next = at + marker.size();
+        }
+        if (output_.size() + 1 > marker.size()) {
+            next = std::max(next, output_.size() + 1 - marker.size());
+        }
+        return found >= static_cast<std::size_t>(count);
+    };
+    while (!seen_enough()) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !pump(std::min(left, std::chrono::milliseconds(50)))) {
-            return count_of(output_, marker) >= static_cast<std::size_t>(count);
+            return seen_enough();
         }
     }
     return true;
