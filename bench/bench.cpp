@@ -385,10 +385,16 @@ void yes_to_page(int runs) {
 // --------------------------------------------------------------- peak memory
 
 // The "Maximum resident set size" that /usr/bin/time -v reports for
-// `command` run on pipes with `keys` typed, or -1.
-long max_rss_kb(const HostInstall& host, std::vector<std::string> command, const std::string& keys) {
+// `command` run on pipes with `keys` typed, or -1. The harness starts
+// every program with TZ=UTC (for the tests' dates); `without_tz` starts it
+// with no TZ, as hosts do (telnetd, inetd, systemd services).
+long max_rss_kb(const HostInstall& host, std::vector<std::string> command, const std::string& keys,
+                bool without_tz = false) {
     const std::string report = host.dir.path() + "/time.txt";
     command.insert(command.begin(), {"/usr/bin/time", "-v", "-o", report});
+    if (without_tz) {
+        command.insert(command.begin(), {"env", "-u", "TZ"});
+    }
     DoorProcess run(Line::Pipes, Command{command}, host.dir.path());
     run.type(keys);
     run.end_input();
@@ -405,15 +411,16 @@ long max_rss_kb(const HostInstall& host, std::vector<std::string> command, const
     return -1;
 }
 
-void peak_memory(int runs) {
+void peak_memory(int runs, bool without_tz) {
     SampleHost host;
     std::vector<double> door, reference;
     for (int i = 0; i < runs; ++i) {
-        door.push_back(static_cast<double>(max_rss_kb(host, {MOXPEEK_BINARY, host.drop_file}, "yx")));
-        reference.push_back(static_cast<double>(max_rss_kb(host, {"/bin/true"}, "")));
+        door.push_back(static_cast<double>(max_rss_kb(host, {MOXPEEK_BINARY, host.drop_file}, "yx", without_tz)));
+        reference.push_back(static_cast<double>(max_rss_kb(host, {"/bin/true"}, "", without_tz)));
     }
     double ratio = median(door) / median(reference);
-    rows.push_back({"peak memory of a whole run (" + std::to_string(runs) + " runs)",
+    rows.push_back({"peak memory of a whole run (" + std::to_string(runs) + " runs" +
+                        (without_tz ? ", no TZ, as hosts start it" : ", TZ=UTC") + ")",
                     format("median %.0f KiB", median(door)) + format(" (%.2f x)", ratio), "<= 1.5 x /bin/true",
                     format("/bin/true: median %.0f KiB", median(reference)), ratio <= 1.5 ? "met" : "MISSED"});
 }
@@ -623,7 +630,8 @@ int main(int argc, char** argv) {
         yes_to_page(quick ? 5 : 50);
     }
     if (wanted("memory")) {
-        peak_memory(quick ? 3 : 15);
+        peak_memory(quick ? 3 : 15, false);
+        peak_memory(quick ? 3 : 15, true);
         large_screen_memory(quick ? 10 : 100);
     }
     if (wanted("telnet")) {
