@@ -518,7 +518,7 @@ struct Door32Host : SampleHost {
     bool telnet_;
 };
 
-// Yes to the page's last value, the fastest of `runs`, in ms.
+// Yes to the page's last value, the median of `runs`, in ms.
 double door32_page_ms(const Door32Host& host, int runs) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -547,7 +547,7 @@ void telnet_line(int runs, std::size_t screen_size) {
         art[i] = '\n';
     }
     Door32Host big_telnet(true, &art), big_standard(false, &art);
-    double bt = door32_page_ms(big_telnet, 3), bs = door32_page_ms(big_standard, 3);
+    double bt = door32_page_ms(big_telnet, 9), bs = door32_page_ms(big_standard, 9);
     double mb = static_cast<double>(screen_size) / 1e6;
     rows.push_back({"screen file over telnet, every byte doubled",
                     format("%.1f ms per MB", (bt - t) / mb) + format(" (%.2f x)", (bt - t) / (bs - s)),

@@ -1,7 +1,5 @@
 #include "platform/telnet_line.hpp"
 
-#include <cstring>
-
 namespace moxpeek {
 
 namespace {
@@ -18,30 +16,20 @@ void TelnetConsole::send(std::string_view bytes) {
         line_.send(bytes);
         return;
     }
-    // Runs of plain bytes are copied whole; only an IAC or a CR adds a
-    // byte. Written through a pointer: a page of nothing but IAC bytes is
-    // a run of none between each two.
+    // Byte by byte through a pointer: only an IAC or a CR adds a byte. A
+    // page of nothing but IAC bytes (the worst case) costs no more than a
+    // plain one.
     encoded_.resize(bytes.size() * 2);
     char* out = encoded_.data();
-    const char* in = bytes.data();
-    const char* const end = in + bytes.size();
-    while (in < end) {
-        const char* run = in;
-        while (in < end && *in != '\r' && *in != '\xff') {
-            ++in;
-        }
-        std::memcpy(out, run, static_cast<std::size_t>(in - run));
-        out += in - run;
-        if (in == end) {
-            break;
-        }
-        *out++ = *in;
-        if (*in == '\xff') {
+    const char* const end = bytes.data() + bytes.size();
+    for (const char* in = bytes.data(); in < end; ++in) {
+        const char c = *in;
+        *out++ = c;
+        if (c == '\xff') {
             *out++ = '\xff';
-        } else if (in + 1 == end || in[1] != '\n') {
+        } else if (c == '\r' && (in + 1 == end || in[1] != '\n')) {
             *out++ = '\0';
         }
-        ++in;
     }
     encoded_.resize(static_cast<std::size_t>(out - encoded_.data()));
     line_.send(encoded_);
