@@ -11,7 +11,6 @@ namespace moxpeek::dos {
 
 namespace {
 
-constexpr std::size_t FILE_BLOCK = 512;
 constexpr unsigned char CTRL_C = 0x03;
 constexpr short CHARACTER_DEVICE = 0x80;  // of the device information word
 
@@ -46,20 +45,11 @@ void DosConsole::send(std::string_view bytes) {
         write_out(bytes);
         return;
     }
-    buffer_.append(bytes);
-    const std::size_t whole = buffer_.size() / FILE_BLOCK * FILE_BLOCK;
-    if (whole > 0) {
-        write_out(std::string_view(buffer_).substr(0, whole));
-        buffer_.erase(0, whole);
-    }
+    file_blocks_.add(bytes, [this](std::string_view block) { write_out(block); });
 }
 
 void DosConsole::flush() {
-    if (!buffer_.empty()) {
-        std::string rest;
-        rest.swap(buffer_);
-        write_out(rest);
-    }
+    file_blocks_.flush([this](std::string_view rest) { write_out(rest); });
 }
 
 void DosConsole::write_out(std::string_view bytes) {

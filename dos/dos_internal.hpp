@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_blocks.hpp"
 #include "platform/platform.hpp"
 
 namespace moxpeek::dos {
@@ -31,8 +32,8 @@ private:
     // file (a redirection) is read as it is, to its end; the status check
     // would report a key for ever there.
     bool device_input_;
-    bool block_buffered_;  // output is a file, not a device
-    std::string buffer_;   // block-buffered output not yet written
+    bool block_buffered_;     // output is a file, not a device
+    FileBlocks file_blocks_;  // block-buffered output not yet written
     int pending_ = NOTHING_WAITING;
 };
 

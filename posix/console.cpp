@@ -20,8 +20,6 @@ namespace moxpeek::posix {
 
 namespace {
 
-constexpr std::size_t FILE_BLOCK = 512;
-
 bool is_regular_file(int fd) {
     struct stat st;
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -103,20 +101,11 @@ void PosixConsole::send(std::string_view bytes) {
         write_out(bytes);
         return;
     }
-    buffer_.append(bytes);
-    std::size_t whole = buffer_.size() / FILE_BLOCK * FILE_BLOCK;
-    if (whole > 0) {
-        write_out(std::string_view(buffer_).substr(0, whole));
-        buffer_.erase(0, whole);
-    }
+    file_blocks_.add(bytes, [this](std::string_view block) { write_out(block); });
 }
 
 void PosixConsole::flush() {
-    if (!buffer_.empty()) {
-        std::string rest;
-        rest.swap(buffer_);
-        write_out(rest);
-    }
+    file_blocks_.flush([this](std::string_view rest) { write_out(rest); });
 }
 
 void PosixConsole::write_out(std::string_view bytes) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/file_blocks.hpp"
 #include "platform/platform.hpp"
 
 namespace moxpeek::posix {
@@ -45,8 +46,8 @@ private:
 
     int input_fd_;
     int output_fd_;
-    bool block_buffered_;  // output is a regular file
-    std::string buffer_;   // block-buffered output not yet written
+    bool block_buffered_;     // output is a regular file
+    FileBlocks file_blocks_;  // block-buffered output not yet written
     // Input is read a block at a time, so a flood of bytes costs little.
     unsigned char input_[4096];
     std::size_t input_at_ = 0;
