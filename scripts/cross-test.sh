@@ -24,7 +24,7 @@ if [ "$target" = dos ]; then
   # (built once per machine), then run in DOSBox with no display: the unit
   # tests, the DOS layer's own on DOSBox's interrupts, timer and files, and
   # the door as a DOS host starts it against the POSIX door's bytes.
-  need_packages cmake make g++ libgtest-dev python3 dosbox
+  need_packages cmake make g++ libgtest-dev python3 dosbox file
   djgpp=$(scripts/dos-toolchain.sh)
   dir=build-dos
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/djgpp.cmake -DMOXPEEK_DJGPP="$djgpp" \
@@ -54,7 +54,7 @@ if [[ $target == win* ]]; then
   else
     mingw=g++-mingw-w64-x86-64-posix wine_package=wine64
   fi
-  need_packages cmake make g++ libgtest-dev python3 "$mingw" wine "$wine_package"
+  need_packages cmake make g++ libgtest-dev python3 file "$mingw" wine "$wine_package"
   export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$PWD/build-$target/wine}
   dir=build-$target
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake -DMOXPEEK_WINDOWS="$target" \
