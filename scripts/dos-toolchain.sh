@@ -24,11 +24,31 @@ if [ "${1:-}" = --prefix ]; then
   echo "$prefix"
   exit 0
 fi
-if [ -f "$prefix/moxpeek-recipe" ] && [ "$(cat "$prefix/moxpeek-recipe")" = "$recipe" ] &&
-  [ -x "$prefix/bin/$target-g++" ]; then
+built() {
+  [ -f "$prefix/moxpeek-recipe" ] && [ "$(cat "$prefix/moxpeek-recipe")" = "$recipe" ] &&
+    [ -x "$prefix/bin/$target-g++" ]
+}
+if built; then
   echo "$prefix"
   exit 0
 fi
+
+# One build at a time: a second run (another checkout's tests, say) waits
+# here for the first, then finds its toolchain. The build happens in a
+# directory of its own and is moved into place whole, so nothing ever sees
+# half a toolchain at $prefix (GCC finds its parts relative to its driver).
+mkdir -p "$(dirname "$prefix")"
+exec 9>"$prefix.lock"
+if ! flock -n 9; then
+  echo "dos-toolchain: waiting for another build of $prefix" >&2
+  flock 9
+fi
+if built; then
+  echo "$prefix"
+  exit 0
+fi
+final=$prefix
+prefix=$final.new
 
 . scripts/packages.sh
 need_packages binutils-djgpp gcc-12-source libgmp-dev libmpfr-dev libmpc-dev flex bison texinfo make g++ \
@@ -117,6 +137,7 @@ log "building libgcc and libstdc++"
 ) >&2
 
 echo "$recipe" >"$prefix/moxpeek-recipe"
-rm -rf "$work"
+rm -rf "$work" "$final"
+mv "$prefix" "$final"
 log "done"
-echo "$prefix"
+echo "$final"
