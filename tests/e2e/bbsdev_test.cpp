@@ -17,7 +17,7 @@ using testing::door_sys;
 
 // "YYYY-MM-DDTHH:MM:SSZ", `seconds` from now.
 std::string utc_in(long seconds) {
-    const time_t when = time(nullptr) + seconds;
+    const time_t when = door_clock_now() + seconds;
     struct tm utc;
     gmtime_r(&when, &utc);
     char text[32];

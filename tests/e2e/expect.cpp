@@ -4,6 +4,12 @@
 
 namespace moxpeek::e2e {
 
+time_t door_clock_now() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
+
 std::string date_written(const std::string& output, time_t before, time_t after) {
     const std::string at = "\x1b[6;16H";
     auto start = output.find(at);

@@ -52,6 +52,11 @@ inline const std::string KEY_WAIT_END =
     "\x1b[0;0;40m"  // colours reset
     "\x1b[2J";      // screen cleared
 
+// The time of day as the door reads it (CLOCK_REALTIME): time(), read by
+// the kernel's coarser clock, can lag it by a second, so a bound read with
+// it may fall before the date the door wrote.
+time_t door_clock_now();
+
 // The date-time text the door wrote at row 6 ("Tue Dec 22 16:24:39 2026"),
 // checked to lie between `before` and `after`; empty if it is not there.
 std::string date_written(const std::string& output, time_t before, time_t after);

@@ -79,12 +79,12 @@ class WholeRun : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(WholeRun, EveryByteOnATerminal) {
     const FormatCase& c = GetParam();
     OtherHost install(c.file, c.text);
-    const time_t before = time(nullptr);
+    const time_t before = door_clock_now();
     DoorProcess door = install.start(Line::Terminal);
     ASSERT_TRUE(reach_key_wait(door));
     door.type("k");
     Finished end = door.finish();
-    const std::string date = date_written(end.output, before, time(nullptr));
+    const std::string date = date_written(end.output, before, door_clock_now());
     ASSERT_NE(date, "") << "no date at row 6";
     const std::string page = PROMPT + "\x1b[2J" + "\x1b[1;1Hart\r\n" + "\x1b[1;34;40m" + c.system + "\x1b[6;16H" +
                              date + "\r\n" + c.values + "\x1b[22;35H";

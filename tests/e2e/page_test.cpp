@@ -46,9 +46,9 @@ TEST_P(PageTest, WholeRunForAFullRecord) {
     HostInstall install;
     install.set_users({UserRecord{}, sample_caller()});
     install.set_screen("Line one\nLine two\r\n\x1a\xdb");
-    time_t before = time(nullptr);
+    time_t before = door_clock_now();
     Finished end = run_with_keys(install, "Yx", GetParam());  // a key typed ahead: no animation
-    time_t after = time(nullptr);
+    time_t after = door_clock_now();
     std::string date = date_written(end.output, before, after);
     ASSERT_NE(date, "") << "no date of this run at row 6";
     EXPECT_EQ(end.output, PROMPT +
@@ -71,9 +71,9 @@ TEST(PageToAFile, SameBytesWhenOutputIsARegularFile) {
                      {"sh", "-c", "exec \"$0\" \"$@\" > \"" + file + "\""});
     door.type("Yx");
     door.end_input();
-    time_t before = time(nullptr);
+    time_t before = door_clock_now();
     Finished end = door.finish();
-    time_t after = time(nullptr);
+    time_t after = door_clock_now();
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(end.output, "") << "nothing on the line itself";
     std::ifstream in(file, std::ios::binary);
@@ -149,9 +149,9 @@ TEST(PageValues, RecordsThatAreNotThere) {
         SCOPED_TRACE(c.name);
         install.set_drop_file(c.drop_lines);
         install.set_users(std::vector<UserRecord>(c.records, sample_caller()));
-        time_t before = time(nullptr);
+        time_t before = door_clock_now();
         Finished end = run_with_keys(install, "yx");
-        std::string date = date_written(end.output, before, time(nullptr));
+        std::string date = date_written(end.output, before, door_clock_now());
         std::string expected = zero_page;
         expected.replace(expected.find("DATE"), 4, date);
         expected.replace(expected.find(" #U"), 3, " #" + c.shown_number);

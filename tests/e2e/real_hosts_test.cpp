@@ -251,7 +251,7 @@ TEST_P(RealHosts, ThePageAndTheKeyThatEndsIt) {
     HostInstall install;
     install.set_screen(SCREEN);
     install.drop_file = install.dir.write(row.file, row.text);
-    const time_t before = time(nullptr);
+    const time_t before = door_clock_now();
     DoorProcess door = install.start(row.line, row.options);
     ASSERT_TRUE(arrived(door, PROMPT));
     door.type(row.to_door(row.before_answer + "y"));
@@ -262,7 +262,7 @@ TEST_P(RealHosts, ThePageAndTheKeyThatEndsIt) {
     Finished end = door.finish();
     EXPECT_EQ(end.status, 0);
     const std::string seen = row.to_caller(end.output);
-    const std::string date = date_written(seen, before, time(nullptr));
+    const std::string date = date_written(seen, before, door_clock_now());
     ASSERT_NE(date, "") << "no date at row 6: " << escaped(seen);
     const std::string page = PROMPT + "\x1b[2J" + row.to_caller(SCREEN_SENT) + "\x1b[1;34;40m" + row.system +
                              "\x1b[6;16H" + date + "\r\n" + row.values + "\x1b[22;35H";

@@ -44,7 +44,11 @@ def talk(sock, script, limit=20.0):
         if keys is None:
             sock.close()
             return got
-        sock.sendall(keys)
+        if keys:
+            # A script's last step sends nothing: by then the door may have
+            # closed its end, and even an empty send to a closed socket
+            # pair fails with EPIPE.
+            sock.sendall(keys)
     try:
         while True:
             chunk = sock.recv(65536)
