@@ -94,15 +94,15 @@ ChosenLine environment_socket(const Platform& p, const std::string& text) {
 ChosenLine taken(const Platform& p, const LineCandidate& line, std::string why) {
     switch (line.kind) {
     case Kind::Standard:
-        return {LineCandidate{}, why.empty() ? STANDARD : STANDARD + ": " + why, ""};
+        return {LineCandidate{}, why.empty() ? STANDARD : STANDARD + ": " + why, "", ""};
     case Kind::Unusable:
-        return {line, "", "a kind of line the door cannot use"};
+        return {line, "", "a kind of line the door cannot use", ""};
     case Kind::Handed:
     case Kind::EnvironmentSocket:
         break;
     }
     std::string refused = p.lines ? p.lines->refusal(line.type, line.handle) : "this system hands over no lines";
-    return {line, refused.empty() ? handed_line_words(line) : "", refused};
+    return {line, refused.empty() ? handed_line_words(line) : "", refused, ""};
 }
 
 }  // namespace
@@ -144,44 +144,78 @@ ChosenLine choose_caller_line(LineChoice choice) {
 
 ChosenLine describe_caller_line(LineChoice choice) {
     if (choice == LineChoice::Standard) {
-        return {LineCandidate{}, STANDARD + ": --line=stdio", ""};
+        return {LineCandidate{}, "The caller is on " + STANDARD + ": --line=stdio.", "", ""};
     }
-    std::string why;
+    // The starts that take another line before the drop file's own, each
+    // with the line it takes.
+    struct Exception {
+        std::string start, line;
+    };
+    std::vector<Exception> exceptions;
     for (const LineCandidate& line : candidates()) {
         if (line.when != When::Always && choice == LineChoice::DropFile) {
             continue;
         }
         switch (line.when) {
         case When::StandardIsNoLine:
-            why +=
-                "started with standard input neither a terminal, a pipe nor a socket, the socket "
-                "DOOR_SOCKET_FD names, raw; otherwise ";
+            exceptions.push_back({"with standard input neither a terminal, a pipe nor a socket",
+                                  "the socket DOOR_SOCKET_FD names, raw"});
             continue;
         case When::OnTheDoorsTerminal:
-            why +=
-                "started on a terminal the host made for the door (the door or its parent leading the "
-                "session), with a TCP connection or nothing open at " +
-                descriptor(line.handle) + ", standard input and output; otherwise ";
+            exceptions.push_back(
+                {"on a terminal the host made for the door (the door or its parent leading the "
+                 "session), with a TCP connection or nothing open at " +
+                     descriptor(line.handle),
+                 "standard input and output"});
             continue;
         case When::OnATerminal:
-            why += "started on a terminal, standard input and output; otherwise ";
+            exceptions.push_back({"on a terminal", "standard input and output"});
             continue;
         case When::Always:
             break;
         }
-        if (line.kind == Kind::Unusable) {
-            return {line, "", "a kind of line the door cannot use"};
+        std::string why;
+        for (const Exception& e : exceptions) {
+            why += "\nStarted " + e.start + ", a run takes " + e.line + " instead.";
         }
+        // The starts that take standard input and output, which work from
+        // any start; the socket DOOR_SOCKET_FD names must be the caller's.
+        std::string good_starts;
+        bool needs_variable = false;
+        for (const Exception& e : exceptions) {
+            if (e.line == "standard input and output") {
+                good_starts += (good_starts.empty() ? "" : " or ") + e.start;
+            } else {
+                needs_variable = true;
+            }
+        }
+        const std::string started = good_starts.empty() ? "" : "A run started " + good_starts + " would succeed; ";
         if (line.kind == Kind::Standard) {
-            return {line, why.empty() ? STANDARD : why + STANDARD, ""};
+            ChosenLine chosen{line, "The caller is on " + STANDARD + "." + why, "", ""};
+            if (needs_variable) {
+                chosen.verdict =
+                    "A run started on a terminal, a pipe or a socket would succeed; started otherwise, "
+                    "DOOR_SOCKET_FD must name the caller's socket or the run fails (status 2).";
+            }
+            return chosen;
         }
-        if (line.handle < 0) {
-            return {line, "", "no descriptor the host can have handed over"};
+        const char* cannot = line.kind == Kind::Unusable ? "a kind of line the door cannot use"
+                             : line.handle < 0           ? "no descriptor the host can have handed over"
+                                                         : nullptr;
+        if (cannot) {
+            if (good_starts.empty()) {
+                return {line, "", cannot, ""};
+            }
+            return {line, std::string("The drop file names ") + cannot + "." + why, "",
+                    started + "started otherwise, the run fails (status 2): the drop file names " + cannot + "."};
         }
-        return {line, "the drop file names " + handed_line_words(line) + (why.empty() ? "" : "; " + why + "that line"),
-                ""};
+        const std::string at = descriptor(line.handle);
+        return {line, "The drop file names " + handed_line_words(line) + "." + why, "",
+                (started.empty() ? "A run would succeed when " + at + " is the caller's connection; otherwise "
+                                 : started + "started otherwise, " + at + " must be the caller's connection or ") +
+                    "the run fails (status 2)."};
     }
-    return {LineCandidate{}, STANDARD, ""};
+    return {LineCandidate{}, "The caller is on " + STANDARD + ".", "", ""};
 }
 
 std::unique_ptr<Console> open_caller_line(const ChosenLine& chosen, std::string& why) {

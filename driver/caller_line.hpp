@@ -18,6 +18,9 @@ struct ChosenLine {
     LineCandidate line;   // the line a run takes: standard input and output, or a handed line
     std::string why;      // in words, for the sysop
     std::string refusal;  // not empty: no line a run can use, and why
+    // Described for the sysop only: which starts of the door succeed, where
+    // that depends on the start; empty where every start does.
+    std::string verdict;
 };
 
 // Takes the first of host.lines whose condition holds, without opening or

@@ -1,5 +1,6 @@
 #include "driver/check.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "driver/caller_line.hpp"
@@ -7,11 +8,13 @@
 #include "hostdata/bbsdev_drop_file.hpp"
 #include "hostdata/drop_file.hpp"
 #include "hostdata/host_data.hpp"
+#include "hostdata/numbers.hpp"
 #include "hostdata/other_drop_files.hpp"
 #include "hostdata/user_record.hpp"
 #include "platform/cp437.hpp"
 #include "platform/dos_names.hpp"
 #include "platform/platform.hpp"
+#include "screen/art_extent.hpp"
 #include "screen/screen_file.hpp"
 #include "screen/statistics.hpp"
 
@@ -68,8 +71,15 @@ std::string help_ending() {
 class Report {
 public:
     void line(const std::string& text = "") { text_ += text + "\n"; }
+    // A label and its text; each line of the text after the first stands
+    // under the first.
     void item(const std::string& label, const std::string& text) {
-        line(label + std::string(label.size() < 16 ? 16 - label.size() : 1, ' ') + text);
+        std::string shown = label;
+        for (std::size_t at = 0, end; at <= text.size(); at = end + 1) {
+            end = std::min(text.find('\n', at), text.size());
+            line(shown + std::string(shown.size() < 16 ? 16 - shown.size() : 1, ' ') + text.substr(at, end - at));
+            shown.clear();
+        }
     }
     void warning(const std::string& text) { line("warning: " + text); }
     SysopAnswer ends(int status, const std::string& verdict) {
@@ -222,15 +232,49 @@ DropLines lines_of(const std::string& path) {
     return lines;
 }
 
-// A file taken as the door's own that is plainly something else: empty,
-// too short for any format, or another host's file under another name.
-void report_own_format_doubts(Report& report, const DropLines& lines) {
+// Other hosts' drop files that the door does not read: a run takes their
+// lines as the door's own.
+constexpr const char* FOREIGN_DROP_FILES[] = {"CHAIN.TXT",   "CALLINFO.BBS", "PCBOARD.SYS", "SFDOORS.DAT",
+                                              "DOORFILE.SR", "TRIBBS.SYS",   "EXITINFO.BBS"};
+
+// True when the lines plainly are `format`'s by its defining lines (not
+// merely by the few a file of that name is told by), and a run of the file
+// under that name would take a line it can use.
+bool would_read_as(DropFormat format, const DropLines& lines, const CommandLine& command_line) {
+    if (format == DropFormat::Door32Sys) {
+        // Line 1 the kind of line, 2 its handle, 3 a rate, 10 the
+        // emulation: each a number, and the emulation one digit.
+        const std::string_view emulation = lines.trimmed(10);
+        if (lines.count() < 11 || !lines.integer(2) || !lines.whole_number(3) || emulation.size() != 1 ||
+            !is_digit(emulation[0])) {
+            return false;
+        }
+    }
+    if (recognise_drop_file(format, lines) != format) {
+        return false;
+    }
+    const HostData as_own = host;
+    take_other_drop_file(format, lines);
+    const bool usable = describe_caller_line(command_line.line).refusal.empty();
+    host = as_own;
+    return usable;
+}
+
+// A file taken as the door's own that is plainly something else: too short
+// for any format, another host's file under another name, or a file of a
+// host the door does not read.
+void report_own_format_doubts(Report& report, const std::string& path, const DropLines& lines,
+                              const CommandLine& command_line) {
     constexpr std::size_t FEWEST_LINES = 11;  // DOOR32.SYS's; the door's own has 22
-    if (lines.count() == 0) {
-        report.warning(
-            "the drop file is empty: a run would still ask the caller, then take record 0 of USER.LST (the "
-            "sysop's own) from the door's directory. The host wrote no drop file, or not this one.");
-        return;
+    const std::string name = path.substr(name_start(path));
+    for (const char* foreign : FOREIGN_DROP_FILES) {
+        if (same_ignoring_case(name, foreign)) {
+            report.warning(std::string(foreign) +
+                           " is another host's drop file, which the door does not read: a run takes its lines "
+                           "as the door's own. Have the host write DOOR.SYS, DOOR32.SYS or DORINFO1.DEF for the "
+                           "door, and name that file.");
+            return;
+        }
     }
     if (lines.count() < FEWEST_LINES) {
         report.warning("the drop file has " + std::to_string(lines.count()) +
@@ -239,12 +283,23 @@ void report_own_format_doubts(Report& report, const DropLines& lines) {
         return;
     }
     for (const DropFormat other : {DropFormat::DoorSys, DropFormat::Door32Sys, DropFormat::DorInfo}) {
-        if (recognise_drop_file(other, lines) == other) {
-            const char* name = other == DropFormat::DorInfo ? "DORINFO1.DEF" : format_name(other);
-            report.warning(std::string("its lines look like ") + format_name(other) + ": name it " + name +
+        if (would_read_as(other, lines, command_line)) {
+            const char* new_name = other == DropFormat::DorInfo ? "DORINFO1.DEF" : format_name(other);
+            report.warning(std::string("its lines look like ") + format_name(other) + ": name it " + new_name +
                            " (any case) for a run to read it so.");
             return;
         }
+    }
+}
+
+// The data directory's line, where a run cut it short.
+void report_data_directory(Report& report, const DropLines& lines) {
+    const std::string* line = lines.text(18);
+    constexpr std::size_t MOST = DATA_DIRECTORY_SIZE - 2;  // the bounded read's, less its line feed
+    if (line && line->size() > MOST) {
+        report.warning("line 18 holds " + std::to_string(line->size()) + " characters, more than the " +
+                       std::to_string(MOST) + " a run takes: the data directory is cut after \"" +
+                       line->substr(0, MOST) + "\", and the rest is read as the next line.");
     }
 }
 
@@ -271,7 +326,8 @@ bool report_user_file(Report& report, std::string& reason) {
         return false;
     }
     const std::uint64_t size = found.file->size();
-    report.item("User file:", found.path + " (looked for " + searched + ", any case)");
+    report.item("User file:", found.path + " (line 18 names the directory " + host.data_directory + "; looked for " +
+                                  searched + ", any case)");
     report.item("", std::to_string(size / USER_RECORD_SIZE) + " records; the caller's is record " +
                         std::to_string(host.user_number));
     if (size % USER_RECORD_SIZE != 0) {
@@ -285,22 +341,69 @@ bool report_user_file(Report& report, std::string& reason) {
     return read_user_record();
 }
 
+// How many rows the caller's screen has: the page length the host gives,
+// where it is one the page fits in, else 25.
+int screen_rows() {
+    constexpr int PAGE_ROWS = 22;  // the page's lowest row, "PRESS A KEY"'s
+    constexpr int FULL_SCREEN = 25;
+    const auto length = host.record[PAGE_LENGTH].number;
+    return length && *length >= PAGE_ROWS && *length < FULL_SCREEN ? static_cast<int>(*length) : FULL_SCREEN;
+}
+
 bool report_screen_file(Report& report) {
     const std::string directory = platform().files->current_directory();
     FoundFile found = find_case_blind(SCREEN_FILE_NAME);
     if (!found.file) {
         report.item("Screen file:", std::string(SCREEN_FILE_NAME) + " not found in " + directory +
-                                        " (any case): " + platform().files->failure_reason(SCREEN_FILE_NAME));
+                                        " (any case): " + platform().files->failure_reason(SCREEN_FILE_NAME) + ".");
+        report.item("", std::string("The door looks for it in the directory it runs in. The default is ") +
+                            DEFAULT_SCREEN + ": copy it there.");
         return false;
     }
     const std::uint64_t size = found.file->size();
     report.item("Screen file:", directory + "/" + found.path + " (" + std::to_string(size) + " bytes)");
-    std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size, 4 * SCREEN_PIECE)), '\0');
-    bytes.resize(found.file->read(bytes.data(), bytes.size()));
-    if (looks_like_utf8(bytes)) {
+    const std::optional<SauceRecord> sauce = read_sauce(*found.file);
+    const std::uint64_t art = sauce ? sauce->art_size : size;
+    if (sauce) {
+        std::string said = "SAUCE record (not sent): \"" + sauce->title + "\" by " +
+                           (sauce->author.empty() ? "no author" : sauce->author);
+        if (!sauce->group.empty()) {
+            said += " of " + sauce->group;
+        }
+        said += sauce->width ? ", " + std::to_string(sauce->width) + " columns" : "";
+        report.item("", shown(said, false));
+    }
+    // The art as a terminal draws it, a piece at a time; the first pieces
+    // tell UTF-8 from code page 437.
+    const int rows = screen_rows();
+    ArtExtent extent(rows);
+    std::string start;
+    std::string piece(SCREEN_PIECE, '\0');
+    for (std::uint64_t left = art; left > 0;) {
+        const std::size_t got = found.file->read(piece.data(), std::min<std::uint64_t>(left, piece.size()));
+        if (got == 0) {
+            break;
+        }
+        extent.feed(std::string_view(piece.data(), got));
+        if (start.size() < 4 * SCREEN_PIECE) {
+            start.append(piece, 0, std::min(got, 4 * SCREEN_PIECE - start.size()));
+        }
+        left -= got;
+    }
+    report.item("", "The art reaches row " + std::to_string(extent.rows_reached()) + " and column " +
+                        std::to_string(extent.columns_reached()) + " of an 80-column screen.");
+    if (extent.scrolls() > 0) {
+        report.warning("the art scrolls a " + std::to_string(rows) + "-line screen at its line " +
+                       std::to_string(extent.first_scroll_line()) + " (the art reaches row " +
+                       std::to_string(extent.rows_reached()) +
+                       "): every value would sit off its place. End the art on row " + std::to_string(rows) +
+                       " without a line feed after it, or make it shorter.");
+    }
+    if (looks_like_utf8(start)) {
         report.warning(
             "the screen file looks like UTF-8, not code page 437: callers will see its frames and "
-            "shades garbled (save it as code page 437)");
+            "shades garbled. Convert it: iconv -f UTF-8 -t CP437 MOXPEEK.ANS > MOXPEEK.CP437 and put that in "
+            "its place.");
     }
     return true;
 }
@@ -322,13 +425,8 @@ std::optional<SysopAnswer> answer_sysop(const CommandLine& command_line) {
 
 SysopAnswer check_installation(const CommandLine& command_line) {
     Report report;
-    if (command_line.bad_charset) {
-        return report.ends(EXIT_NO_DATA, "A run would fail: unknown character set " + *command_line.bad_charset +
-                                             " (utf-8 or cp437).");
-    }
-    if (command_line.bad_line) {
-        return report.ends(
-            EXIT_NO_DATA, "A run would fail: unknown kind of line " + *command_line.bad_line + " (stdio or dropfile).");
+    if (const auto fault = option_fault(command_line)) {
+        return report.ends(EXIT_NO_DATA, "A run would fail: " + *fault + ".");
     }
     if (command_line.bad_option) {
         return report.ends(EXIT_USAGE_OR_GATE, "Unknown option " + *command_line.bad_option + ": see moxpeek --help.");
@@ -338,16 +436,25 @@ SysopAnswer check_installation(const CommandLine& command_line) {
     }
     const std::string& path = *command_line.drop_file;
     report.item("Drop file:", path);
-    const Gate gate = check_drop_file(path, named_format(command_line));
+    const Gate gate = take_drop_file(path, named_format(command_line));
     if (gate == Gate::Unreadable) {
         return report.ends(EXIT_NO_DATA,
                            "A run would fail: unable to read data from " + path + ": " + why_unreadable(path) + ".");
+    }
+    if (gate == Gate::Empty) {
+        return report.ends(EXIT_NO_DATA,
+                           "A run would fail: unable to read data from " + path + ": " + EMPTY_DROP_FILE + ".");
     }
     report.item("Format:",
                 std::string(format_name(host.format)) + ": " + why_format(format_by_name(path), host.format));
     const DropLines lines = lines_of(path);
     if (host.format == DropFormat::Own) {
-        report_own_format_doubts(report, lines);
+        report_own_format_doubts(report, path, lines, command_line);
+    }
+    if (host.format == DropFormat::DoorSys && door_sys_is_shifted(lines)) {
+        report.warning(
+            "line 18 holds a date, as line 17 should: the host wrote a line too many before it; the values "
+            "from there on are one line late, and no time limit is taken from them.");
     }
     if (gate == Gate::Closed) {
         report.item("Gate:", std::string("closed: ") + gate_words(host.format));
@@ -362,18 +469,21 @@ SysopAnswer check_installation(const CommandLine& command_line) {
     report.item("Caller's line:", line.why);
     report.item("Character set:", charset_words(command_line));
     if (host.time_limit_seconds) {
-        // Rounded as the page rounds it, in the sysop's grammar.
-        std::string minutes = whole_minutes_text(*host.time_limit_seconds);
-        if (minutes == "1 minutes") {
-            minutes = "1 minute";
-        }
-        report.item("Time left:", minutes + (*host.time_limit_seconds == 0 ? ": a run would end at once" : ""));
+        // Rounded as the page rounds it.
+        const std::uint64_t minutes = whole_minutes(*host.time_limit_seconds);
+        report.item("Time left:", std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") +
+                                      (*host.time_limit_seconds == 0 ? ": a run would end at once" : ""));
+    } else {
+        report.item("Time left:", "no time limit: the drop file gives none the door holds the caller to");
     }
 
     if (!read_drop_file(path)) {
         return report.ends(EXIT_NO_DATA, "A run would fail: unable to read data from " + path + ".");
     }
     take_sysop_values(command_line);
+    if (host.format == DropFormat::Own) {
+        report_data_directory(report, lines);
+    }
     if (std::string reason; host.format == DropFormat::Own && !report_user_file(report, reason)) {
         return report.ends(EXIT_NO_DATA, std::string("A run would fail: unable to read data from ") +
                                              host.data_directory + "USER.LST" + (reason.empty() ? "" : ": " + reason) +
@@ -390,6 +500,9 @@ SysopAnswer check_installation(const CommandLine& command_line) {
                            "A caller's run would end at once: the question would time out before the caller "
                            "could answer, since the caller has no time left. The host's clock or the logoff time "
                            "it wrote is wrong.");
+    }
+    if (!line.verdict.empty()) {
+        return report.ends(EXIT_DONE, line.verdict);
     }
     return report.ends(EXIT_DONE, "A caller's run would succeed.");
 }

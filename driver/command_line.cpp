@@ -69,6 +69,16 @@ CommandLine read_command_line(int argc, const char* const* argv) {
     return line;
 }
 
+std::optional<std::string> option_fault(const CommandLine& line) {
+    if (line.bad_charset) {
+        return "unknown character set " + *line.bad_charset + " (utf-8 or cp437)";
+    }
+    if (line.bad_line) {
+        return "unknown kind of line " + *line.bad_line + " (stdio or dropfile)";
+    }
+    return std::nullopt;
+}
+
 void take_sysop_values(const CommandLine& line) {
     PlaceValue& system = host.record[SYSTEM_NAME];
     if (line.system_name && !system.text) {

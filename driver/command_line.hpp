@@ -31,6 +31,10 @@ struct CommandLine {
 // argument is the drop file's path.
 CommandLine read_command_line(int argc, const char* const* argv);
 
+// What is wrong with the options that a run cannot go on with: an unknown
+// character set or kind of line, in words for the sysop and the caller.
+std::optional<std::string> option_fault(const CommandLine& line);
+
 // What the sysop's options give the caller's record once the drop file is
 // read: the board's name, where the drop file carries none (DOOR.SYS).
 void take_sysop_values(const CommandLine& line);

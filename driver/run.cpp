@@ -71,13 +71,11 @@ std::string why_not(const std::string& path) {
 
 // `line` receives the caller's line once it is chosen; the run owns it.
 int run_sequence(const CommandLine& command_line, std::unique_ptr<Console>& line) {
-    if (command_line.bad_charset) {
-        return cannot_go_on("unknown character set " + *command_line.bad_charset + " (utf-8 or cp437)",
-                            "the door's command line");
+    if (const auto fault = option_fault(command_line)) {
+        return cannot_go_on(*fault, "the door's command line");
     }
-    if (command_line.bad_line) {
-        return cannot_go_on("unknown kind of line " + *command_line.bad_line + " (stdio or dropfile)",
-                            "the door's command line");
+    if (command_line.bad_option) {
+        put_error("unknown option " + *command_line.bad_option);
     }
     if (!command_line.drop_file || command_line.bad_option) {
         show_usage();
@@ -85,13 +83,15 @@ int run_sequence(const CommandLine& command_line, std::unique_ptr<Console>& line
     }
     const std::string drop_file = *command_line.drop_file;
 
-    switch (check_drop_file(drop_file, named_format(command_line))) {
+    switch (take_drop_file(drop_file, named_format(command_line))) {
     case Gate::Open:
         break;
     case Gate::Closed:
         return EXIT_USAGE_OR_GATE;
     case Gate::Unreadable:
         return cannot_go_on("unable to read data from " + drop_file, why_unreadable(drop_file));
+    case Gate::Empty:
+        return cannot_go_on("unable to read data from " + drop_file, EMPTY_DROP_FILE);
     }
     std::string refused;
     line = open_caller_line(choose_caller_line(command_line.line), refused);

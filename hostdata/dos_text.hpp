@@ -23,6 +23,10 @@ public:
     // At the end of the text it stores nothing and leaves `buffer` alone.
     void read_line(char* buffer, std::size_t limit);
 
+    // True when a read of the file failed: the text then ended early, and
+    // is no text of the file.
+    bool failed() const { return !file_->error().empty(); }
+
 private:
     std::unique_ptr<ReadFile> file_;
     unsigned char chunk_[512] = {};

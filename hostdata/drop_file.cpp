@@ -59,12 +59,60 @@ void drop_last_character(char* text) {
     }
 }
 
+// True when the file holds no line at all: nothing before its end or its
+// first Ctrl-Z but line ends, blanks and NULs. The file is left at its start.
+std::optional<bool> holds_no_lines(ReadFile& file) {
+    char chunk[512];
+    bool blank = true, ended = false;
+    while (blank && !ended) {
+        const std::size_t n = file.read(chunk, sizeof chunk);
+        if (n == 0) {
+            break;
+        }
+        for (std::size_t i = 0; i < n && blank && !ended; ++i) {
+            const char c = chunk[i];
+            ended = c == CTRL_Z;
+            blank = ended || c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == '\0';
+        }
+    }
+    if (!file.error().empty() || !file.seek(0)) {
+        return std::nullopt;
+    }
+    return blank;
+}
+
+// The door's own gate: the first character of line 14.
+Gate own_gate(DosTextReader& text) {
+    // Thirteen bounded reads, not thirteen lines: a line longer than the
+    // limit takes two reads or more, and moves the character tested to an
+    // earlier line. Hosts' files and the page's tests depend on exactly
+    // this count.
+    char scratch[GATE_READ_LIMIT] = {};
+    for (int line = 1; line < GATE_LINE; ++line) {
+        text.read_line(scratch, sizeof scratch);
+    }
+    const int first = text.get();
+    if (text.failed()) {
+        return Gate::Unreadable;  // a read error is no shorter file
+    }
+    return first == '0' ? Gate::Closed : Gate::Open;
+}
+
 }  // namespace
 
-Gate check_drop_file(const std::string& path, std::optional<DropFormat> named_as) {
+Gate take_drop_file(const std::string& path, std::optional<DropFormat> named_as) {
     auto file = platform().files->open(path);
     if (!file) {
         return Gate::Unreadable;
+    }
+    // A file of no lines is no host's drop file: read as the door's own it
+    // would open the gate and show record 0 of USER.LST, the sysop's.
+    const std::optional<bool> empty = holds_no_lines(*file);
+    if (!empty) {
+        return Gate::Unreadable;
+    }
+    if (*empty) {
+        return Gate::Empty;
     }
     const auto gate = [] { return host.no_ansi ? Gate::Closed : Gate::Open; };
     // Another host's file is read whole, here, once: it carries the gate,
@@ -73,32 +121,35 @@ Gate check_drop_file(const std::string& path, std::optional<DropFormat> named_as
     if (by_name == DropFormat::BbsDev) {
         std::string text(BBSDEV_MAX_SIZE + 1, '\0');
         text.resize(file->read(text.data(), text.size()));
+        if (!file->error().empty()) {
+            return Gate::Unreadable;
+        }
         if (says_bbsdev_version(text)) {
             if (text.size() > BBSDEV_MAX_SIZE || !take_bbsdev_drop_file(text, platform().clock->utc_now())) {
                 return Gate::Unreadable;
             }
             return gate();
         }
-        if (!file->seek(0)) {
-            return Gate::Unreadable;
-        }
     } else if (by_name != DropFormat::Own) {
         DropLines lines;
-        lines.read(*file);
+        if (!lines.read(*file)) {
+            return Gate::Unreadable;
+        }
         if (const DropFormat format = recognise_drop_file(by_name, lines); format != DropFormat::Own) {
             take_other_drop_file(format, lines);
             return gate();
         }
-        if (!file->seek(0)) {
-            return Gate::Unreadable;
-        }
+    }
+    if (!file->seek(0)) {
+        return Gate::Unreadable;
     }
     DosTextReader text(std::move(file));
-    char scratch[GATE_READ_LIMIT] = {};
-    for (int line = 1; line < GATE_LINE; ++line) {
-        text.read_line(scratch, sizeof scratch);
-    }
-    return text.get() == '0' ? Gate::Closed : Gate::Open;
+    return own_gate(text);
+}
+
+Gate check_drop_file(const std::string& path) {
+    auto text = open_text(path);
+    return text ? own_gate(*text) : Gate::Unreadable;
 }
 
 bool read_drop_file(const std::string& path) {
@@ -122,7 +173,7 @@ bool read_drop_file(const std::string& path) {
         text->read_line(host.system_name, sizeof host.system_name);
     }
     drop_last_character(host.system_name);
-    return true;
+    return !text->failed();
 }
 
 std::string why_unreadable(const std::string& path) {

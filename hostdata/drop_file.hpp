@@ -15,22 +15,30 @@ namespace moxpeek {
 enum class Gate {
     Open,
     Closed,      // line 14 begins with "0"; in another host's file, a caller without ANSI
-    Unreadable,  // the file cannot be opened, or is no valid file of the format its name says
+    Unreadable,  // the file cannot be opened or read, or is no valid file of the format its name says
+    Empty,       // the file holds no lines: nothing but line ends, blanks or NULs
 };
 
-// Reads the gate; another host's file is taken whole here. Writes nothing:
-// the driver reports.
+// The drop file's first reading: another host's file is taken whole, the
+// door's own has its gate read (check_drop_file). Writes nothing: the
+// driver reports.
 // `named_as`: the format the host named the file as, where its name does
 // not say (BBSDEV_DRP names a BBSDEV.DRP whatever it is called).
-Gate check_drop_file(const std::string& path, std::optional<DropFormat> named_as = std::nullopt);
+Gate take_drop_file(const std::string& path, std::optional<DropFormat> named_as = std::nullopt);
+
+// Why a run refuses an empty drop file, for the sysop.
+inline constexpr const char* EMPTY_DROP_FILE = "the file holds no lines: the host wrote no drop file, or not this one";
+
+// The gate of the door's own drop file: line 14 beginning with "0" closes it.
+Gate check_drop_file(const std::string& path);
 
 // Why the gate found `path` unreadable, in words for the sysop: the
 // system's reason, or that it is no valid file of its format.
 std::string why_unreadable(const std::string& path);
 
 // Reads the user number, data directory and system name into `host`.
-// False when the file cannot be opened. Another host's file was read whole
-// by check_drop_file: nothing to do.
+// False when the file cannot be opened or read. Another host's file was
+// read whole by take_drop_file: nothing to do.
 bool read_drop_file(const std::string& path);
 
 enum class CallerData { Read, NoDropFile, NoUserFile };

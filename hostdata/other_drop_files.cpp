@@ -12,7 +12,7 @@ namespace moxpeek {
 
 // ------------------------------------------------------------------ lines
 
-void DropLines::read(ReadFile& file) {
+bool DropLines::read(ReadFile& file) {
     std::string text;
     char chunk[512];
     while (text.size() < MAX_BYTES) {
@@ -32,6 +32,11 @@ void DropLines::read(ReadFile& file) {
     rules.most_lines = MAX_LINES;
     rules.longest = MAX_LINE_LENGTH;
     lines_ = split_lines(text, rules).value_or(std::vector<std::string>{});
+    if (!file.error().empty()) {
+        lines_.clear();
+        return false;
+    }
+    return true;
 }
 
 const std::string* DropLines::text(int n) const {
@@ -47,6 +52,37 @@ std::optional<std::uint32_t> DropLines::number(int n) const {
     form.largest = std::numeric_limits<std::uint32_t>::max();
     const auto value = line ? read_number(*line, form) : std::nullopt;
     return value ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*value)) : std::nullopt;
+}
+
+std::optional<std::uint32_t> DropLines::whole_number(int n) const {
+    const std::string* line = text(n);
+    NumberForm form;
+    form.blanks_before = form.blanks_after = true;
+    form.most_digits = 9;
+    const auto value = line ? read_number(*line, form) : std::nullopt;
+    return value ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*value)) : std::nullopt;
+}
+
+bool DropLines::is_date(int n) const {
+    // "01/01/90", "1-1-1990": digits, a separator, digits, the same one, digits.
+    const std::string_view line = trimmed(n);
+    std::size_t at = 0;
+    const auto digits = [&](std::size_t fewest, std::size_t most) {
+        std::size_t count = 0;
+        while (at < line.size() && is_digit(line[at]) && count < most) {
+            ++at;
+            ++count;
+        }
+        return count >= fewest;
+    };
+    if (!digits(1, 2) || at >= line.size() || (line[at] != '/' && line[at] != '-')) {
+        return false;
+    }
+    const char separator = line[at++];
+    if (!digits(1, 2) || at >= line.size() || line[at++] != separator) {
+        return false;
+    }
+    return digits(2, 4) && at == line.size();
 }
 
 std::optional<std::int64_t> DropLines::integer(int n) const {
@@ -148,6 +184,10 @@ DropFormat recognise_drop_file(DropFormat by_name, const DropLines& lines) {
     return DropFormat::Own;
 }
 
+bool door_sys_is_shifted(const DropLines& lines) {
+    return lines.is_date(18);
+}
+
 // ----------------------------------------------------------------- values
 
 namespace {
@@ -185,22 +225,50 @@ void carry_caller(const std::string* name, std::optional<std::uint32_t> number) 
     carry_text(CALLER, &whole);
 }
 
-// The seconds left on DOOR.SYS line 18. Synchronet caps that line at
-// 32767 and keeps the real time on line 19, in minutes.
+// DOOR.SYS: the lines of the page's values, and of what the run takes.
+namespace door_sys {
+constexpr int RATE = 2, NODE = 4, CALLER = 10, CALLING_FROM = 11, SECURITY = 15, TOTAL_CALLS = 16, SECONDS = 18,
+              MINUTES = 19, GRAPHICS = 20, PAGE_LENGTH = 21, LAST_CONFERENCE = 24, USER_NUMBER = 26, PROTOCOL = 27,
+              FILES_UPLOADED = 28, FILES_DOWNLOADED = 29, KILOBYTES_UPLOADED = 48, KILOBYTES_DOWNLOADED = 49,
+              COMMENT = 50, MESSAGES_LEFT = 52;
+
+// The places whose numbers stand alone on their lines.
+constexpr struct {
+    int line;
+    Place place;
+} NUMBERS[] = {
+    {TOTAL_CALLS, moxpeek::TOTAL_CALLS},
+    {RATE, SPEED},
+    {KILOBYTES_DOWNLOADED, moxpeek::KILOBYTES_DOWNLOADED},
+    {KILOBYTES_UPLOADED, moxpeek::KILOBYTES_UPLOADED},
+    {MESSAGES_LEFT, moxpeek::MESSAGES_LEFT},
+    {SECURITY, moxpeek::SECURITY},
+    {PAGE_LENGTH, moxpeek::PAGE_LENGTH},
+    {LAST_CONFERENCE, moxpeek::LAST_CONFERENCE},
+    {FILES_DOWNLOADED, moxpeek::FILES_DOWNLOADED},
+    {FILES_UPLOADED, moxpeek::FILES_UPLOADED},
+};
+}  // namespace door_sys
+
+// The seconds left: DOOR.SYS line 18, when it is a number above 0, else
+// line 19's minutes. Synchronet caps line 18 at 32767 and keeps the real
+// time on line 19. A date on line 18 is line 17's, one line late: no line
+// from there on is where it belongs, and no time is taken from them.
 std::optional<std::uint64_t> door_sys_seconds(const DropLines& l) {
     constexpr std::uint32_t CAPPED_SECONDS = 32767;
-    const auto seconds = l.number(18);
-    const auto minutes = l.number(19);
-    if (seconds == CAPPED_SECONDS && minutes && std::uint64_t{*minutes} * 60 > CAPPED_SECONDS) {
-        return std::uint64_t{*minutes} * 60;
+    if (door_sys_is_shifted(l)) {
+        return std::nullopt;
     }
-    if (seconds) {
+    const auto seconds = l.whole_number(door_sys::SECONDS);
+    const auto minutes = l.whole_number(door_sys::MINUTES);
+    if (seconds && *seconds > 0 &&
+        !(*seconds == CAPPED_SECONDS && minutes && std::uint64_t{*minutes} * 60 > *seconds)) {
         return *seconds;
     }
     if (minutes) {
         return std::uint64_t{*minutes} * 60;
     }
-    return std::nullopt;
+    return seconds;  // 0, or nothing
 }
 
 bool is_graphics_mode(const DropLines& l, int n) {
@@ -212,32 +280,25 @@ void take_door_sys(const DropLines& file) {
     // comes one early, so line 5 holds the screen-display flag and line 19
     // the graphics mode.
     DropLines l = file;
-    if ((l.is(5, "Y") || l.is(5, "N")) && is_graphics_mode(l, 19)) {
+    if ((l.is(5, "Y") || l.is(5, "N")) && is_graphics_mode(l, door_sys::MINUTES)) {
         l.insert_missing(5);
     }
-    carry_caller(l.text(10), l.number(26));
-    host.node = l.number(4);
-    carry_text(CALLING_FROM, l.text(11));
-    carry_number(TOTAL_CALLS, l.number(16));
-    carry_number(SPEED, l.number(2));
-    carry_number(KILOBYTES_DOWNLOADED, l.number(49));
-    carry_number(KILOBYTES_UPLOADED, l.number(48));
+    carry_caller(l.text(door_sys::CALLER), l.number(door_sys::USER_NUMBER));
+    host.node = l.number(door_sys::NODE);
+    carry_text(CALLING_FROM, l.text(door_sys::CALLING_FROM));
+    for (const auto& [line, place] : door_sys::NUMBERS) {
+        carry_number(place, l.number(line));
+    }
     if (const auto seconds = door_sys_seconds(l)) {
         host.record[TIME_LEFT].number = *seconds;
     }
-    carry_number(MESSAGES_LEFT, l.number(52));
-    if (const std::string* protocol = l.text(27); protocol && !protocol->empty()) {
+    if (const std::string* protocol = l.text(door_sys::PROTOCOL); protocol && !protocol->empty()) {
         host.record[PROTOCOL].text = protocol->substr(0, 1);
     }
-    carry_number(SECURITY, l.number(15));
-    carry_number(PAGE_LENGTH, l.number(21));
-    carry_number(LAST_CONFERENCE, l.number(24));
-    carry_number(FILES_DOWNLOADED, l.number(29));
-    carry_number(FILES_UPLOADED, l.number(28));
-    carry_text(COMMENT, l.text(50));
+    carry_text(COMMENT, l.text(door_sys::COMMENT));
 
     // "GR" is ANSI, "RIP" carries it too; "NG" and "7E" take none.
-    host.no_ansi = l.begins_with(20, "NG") || l.begins_with(20, "7E");
+    host.no_ansi = l.begins_with(door_sys::GRAPHICS, "NG") || l.begins_with(door_sys::GRAPHICS, "7E");
 }
 
 // DOOR32.SYS line 1, the kind of line the caller is on, and line 2, its
@@ -282,7 +343,7 @@ void take_door32_sys(const DropLines& l) {
     const std::string* alias = l.text(7);
     carry_caller(alias && !alias->empty() ? alias : l.text(6), l.number(5));
     carry_number(SPEED, l.number(3));
-    carry_minutes(l.number(9));
+    carry_minutes(l.whole_number(9));
     carry_number(SECURITY, l.number(8));
     // 0 is ASCII; MaximusNG writes the word.
     host.no_ansi = l.number(10) == 0u || l.is(10, "ASCII");
@@ -311,7 +372,7 @@ void take_dorinfo(const DropLines& l) {
     }
     carry_text(CALLING_FROM, l.text(9));
     carry_number(SPEED, dorinfo_rate(l));
-    carry_minutes(l.number(12));
+    carry_minutes(l.whole_number(12));
     carry_number(SECURITY, l.number(11));
     host.no_ansi = l.number(10) == 0u;
 }

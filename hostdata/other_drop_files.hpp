@@ -24,8 +24,9 @@ public:
     static constexpr std::size_t MAX_LINE_LENGTH = 255;
     static constexpr std::size_t MAX_BYTES = 64 * 1024;
 
-    // Reads from the file's current position to its end.
-    void read(ReadFile& file);
+    // Reads from the file's current position to its end; false when a read
+    // fails (what was read is then no file's lines).
+    bool read(ReadFile& file);
 
     // How many lines were read.
     std::size_t count() const { return lines_.size(); }
@@ -34,6 +35,10 @@ public:
     // The line's leading decimal digits after blanks, as an unsigned 32-bit
     // value (larger ones stay at the largest); nothing without digits.
     std::optional<std::uint32_t> number(int n) const;
+    // Digits alone, blanks around them aside (at most nine of them).
+    std::optional<std::uint32_t> whole_number(int n) const;
+    // True when the line holds a date as hosts write them: "01/01/90".
+    bool is_date(int n) const;
     // An optional sign and digits, nothing else but blanks around them.
     std::optional<std::int64_t> integer(int n) const;
     // The line without the blanks around it; empty when it is missing.
@@ -61,6 +66,12 @@ DropFormat format_by_name(const std::string& path);
 // The format of a file named as `by_name` says, from its first lines: the
 // other format only when its lines plainly are that format's, Own when not.
 DropFormat recognise_drop_file(DropFormat by_name, const DropLines& lines);
+
+// True when a DOOR.SYS holds a date on line 18, as line 17 should: the
+// host wrote a line too many before it (MaximusNG's password hash, whose
+// bytes may hold a line feed), and every value from there on is one line
+// late.
+bool door_sys_is_shifted(const DropLines& lines);
 
 // Takes the caller's values, the gate, the time left and the caller's line
 // from a file of one of the other formats into `host`.

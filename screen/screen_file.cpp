@@ -12,6 +12,58 @@
 
 namespace moxpeek {
 
+namespace {
+
+constexpr std::size_t SAUCE_SIZE = 128;
+constexpr std::size_t COMMENT_LINE = 64;
+constexpr std::string_view COMMENT_ID = "COMNT";
+constexpr char CTRL_Z = 0x1a;
+
+// A field of the record: space- or NUL-padded text.
+std::string field(const char* record, std::size_t at, std::size_t size) {
+    std::string text(record + at, size);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<SauceRecord> read_sauce(ReadFile& file) {
+    const std::uint64_t size = file.size();
+    std::optional<SauceRecord> found;
+    char record[SAUCE_SIZE];
+    if (size >= SAUCE_SIZE && file.seek(size - SAUCE_SIZE) && file.read(record, SAUCE_SIZE) == SAUCE_SIZE &&
+        std::string_view(record, 7) == "SAUCE00") {
+        SauceRecord sauce;
+        // The record's layout: title at 7, author at 42, group at 62, the
+        // width (TInfo1, little-endian) at 96, the comment lines at 104.
+        sauce.title = field(record, 7, 35);
+        sauce.author = field(record, 42, 20);
+        sauce.group = field(record, 62, 20);
+        sauce.width = static_cast<std::uint16_t>(static_cast<unsigned char>(record[96]) |
+                                                 static_cast<unsigned char>(record[97]) << 8);
+        std::uint64_t end = size - SAUCE_SIZE;
+        const std::uint64_t comments = COMMENT_ID.size() + COMMENT_LINE * static_cast<unsigned char>(record[104]);
+        char id[5];
+        if (comments > COMMENT_ID.size() && end >= comments && file.seek(end - comments) &&
+            file.read(id, sizeof id) == sizeof id && std::string_view(id, sizeof id) == COMMENT_ID) {
+            end -= comments;
+        }
+        char last = 0;
+        if (end > 0 && file.seek(end - 1) && file.read(&last, 1) == 1 && last == CTRL_Z) {
+            --end;
+        }
+        sauce.art_size = end;
+        found = sauce;
+    }
+    if (!file.seek(0)) {
+        return std::nullopt;
+    }
+    return found;
+}
+
 ScreenFile show_screen_file(const std::string& name, std::string* failure) {
     auto file = open_case_blind(name);
     if (!file) {
@@ -22,6 +74,15 @@ ScreenFile show_screen_file(const std::string& name, std::string* failure) {
     // not followed for ever. A small file takes a piece of its own size,
     // with room for its line ends.
     std::uint64_t left = file->size();
+    if (const auto sauce = read_sauce(*file)) {
+        left = sauce->art_size;
+    }
+    if (const std::string error = file->error(); !error.empty()) {
+        if (failure) {
+            *failure = error;
+        }
+        return ScreenFile::Unreadable;
+    }
     const auto capacity = static_cast<std::size_t>(std::clamp<std::uint64_t>(2 * left, 2, SCREEN_PIECE));
     std::unique_ptr<char[]> piece(new (std::nothrow) char[capacity]);
     if (!piece) {

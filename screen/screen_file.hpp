@@ -2,7 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+
+#include "platform/platform.hpp"
 
 namespace moxpeek {
 
@@ -10,8 +14,23 @@ inline constexpr const char* SCREEN_FILE_NAME = "MOXPEEK.ANS";
 
 enum class ScreenFile { Shown, Unreadable, NoMemory };
 
+// What ANSI editors append to the art they save, by default: a Ctrl-Z, an
+// optional block of comments ("COMNT" and 64-byte lines) and a 128-byte
+// record beginning "SAUCE00". None of it is art, and none of it is sent.
+struct SauceRecord {
+    std::string title, author, group;  // without their padding
+    std::uint16_t width = 0;           // the art's columns; 0 where it says none
+    std::uint64_t art_size = 0;        // the bytes before the Ctrl-Z, comments and record
+};
+
+// The file's record, when its last 128 bytes are one; the file is left at
+// its start either way.
+std::optional<SauceRecord> read_sauce(ReadFile& file);
+
 // Copies the file to the caller, line feeds as CR LF, a piece at a time:
-// however large the file, the copy holds one piece of it in memory.
+// however large the file, the copy holds one piece of it in memory. A
+// file with a SAUCE record is sent up to it (and its Ctrl-Z); any other
+// file whole, a Ctrl-Z inside the art included.
 // Writes nothing else: the driver reports a file that cannot be opened or
 // read to its end (`failure`, when given, says why a read failed) or a
 // buffer that cannot be had.

@@ -180,13 +180,17 @@ std::optional<std::string> text_of(Place place, const PlaceValue& value) {
 
 }  // namespace
 
-std::string whole_minutes_text(std::uint64_t seconds) {
+std::uint64_t whole_minutes(std::uint64_t seconds) {
     std::uint64_t minutes = seconds / 60;
     const std::uint64_t rest = seconds % 60;
     if (rest > 30 || (rest == 30 && (minutes & 1) != 0)) {
         ++minutes;  // to the nearest minute, half a minute to the even one
     }
-    return number_text(minutes) + " minutes";
+    return minutes;
+}
+
+std::string whole_minutes_text(std::uint64_t seconds) {
+    return number_text(whole_minutes(seconds)) + " minutes";
 }
 
 PageTexts page_values() {

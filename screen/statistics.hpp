@@ -25,7 +25,9 @@ void show_statistics();
 // neighbour, then " minutes".
 std::string minutes_text(float seconds);
 
-// A whole number of seconds as minutes, the same way: "90 minutes".
+// A whole number of seconds as whole minutes, rounded the same way.
+std::uint64_t whole_minutes(std::uint64_t seconds);
+// The same as row 15 writes it: "90 minutes".
 std::string whole_minutes_text(std::uint64_t seconds);
 
 // "Sat Jul 08 14:03:09 1995\n"

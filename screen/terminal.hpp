@@ -13,7 +13,11 @@
 
 namespace moxpeek {
 
-inline constexpr std::string_view CLEAR_SCREEN = "\x1b[2J";
+// Cleared, and the cursor at the top left: ANSI-BBS terminals home it on
+// a clear, but ECMA-48 ones (xterm, PuTTY, tmux, the Linux console) leave
+// it where it was, and art that does not place the cursor first would be
+// drawn from there.
+inline constexpr std::string_view CLEAR_SCREEN = "\x1b[2J\x1b[H";
 inline constexpr std::string_view COLOR_VALUES = "\x1b[1;34;40m";  // bold, blue on black
 inline constexpr std::string_view COLOR_SWEEP = "\x1b[1;36;40m";   // bold, cyan on black
 inline constexpr std::string_view COLOR_RESET = "\x1b[0;0;40m";    // attributes off, black background

@@ -60,7 +60,7 @@ dosbox.run(drive, ["CD \\MOXPEEK", "MOXPEEK SAMPLE\\MOXPEEK.DRP < KEYS.TXT > PAG
 status = dosbox.read_status(os.path.join(drive, "MOXPEEK", "STATUS.TXT"))
 page = open(os.path.join(drive, "MOXPEEK", "PAGE.TXT"), "rb").read()
 print(f"the unpacked zip in DOSBox: exit status {status}, {len(page)} bytes")
-for part in (b"ADA LOVELACE #1", b"Moxie BBS", b"\x1b[22;35H\x1b[0;0;40m\x1b[2J"):
+for part in (b"ADA LOVELACE #1", b"Moxie BBS", b"\x1b[22;35H\x1b[0;0;40m\x1b[2J\x1b[H"):
     if part not in page:
         sys.exit(f"the sample page lacks {part!r}: {page[:400]!r}")
 sys.exit(0 if status == 0 else 1)

@@ -23,7 +23,7 @@ height=$((16#${header:40:8}))
 
 # The rendered bytes are the door's: its clear screen, the screen file with
 # CR LF line ends, the sample caller's values, and its "PRESS A KEY".
-expected_start=$'\x1b[2J\x1b[1;1H\x1b[0;33mPREVIEW-MARKER\r\nsecond line\x1b[0m\x1b[1;34;40m\x1b[5;23HMoxie BBS'
+expected_start=$'\x1b[2J\x1b[H\x1b[1;1H\x1b[0;33mPREVIEW-MARKER\r\nsecond line\x1b[0m\x1b[1;34;40m\x1b[5;23HMoxie BBS'
 [ "$(head -c ${#expected_start} "$work/page.ans")" = "$expected_start" ] || fail "the page does not start as the door draws it"
 grep -qaF $'\x1b[9;20HADA LOVELACE #1\x1b[10;23HLONDON, UK' "$work/page.ans" || fail "no sample values"
 [ "$(tail -c 21 "$work/page.ans")" = $'\x1b[1;34;40mPRESS A KEY' ] || fail "does not end at the key wait"
@@ -62,6 +62,24 @@ printf '\x1b[1;1H\xe2\x96\x88\xe2\x96\x91 art\n' > "$work/UTF8.ANS"
   fail "no preview of a UTF-8 screen file"
 grep -q 'warning: the screen file looks like UTF-8' "$work/warned" || fail "no warning about a UTF-8 screen file"
 [ -s "$work/utf8-art.png" ] || fail "a UTF-8 screen file was not drawn"
+
+# Art saved with a SAUCE record (a Ctrl-Z, a comment block, the record),
+# as ANSI editors save it, is drawn with its values and "PRESS A KEY".
+{
+  printf '\x1b[1;1HSAUCY ART\n\x1a'
+  printf 'COMNT%-64s' 'a comment line'
+  printf 'SAUCE00%-35s%-20s%-20s%-8s' 'Grimwood caller card' 'Ada' 'Moxie' '20261225'
+  # size, ANSi character art, 80 x 25, one comment line, then its font
+  printf '\0\0\0\0\x01\x01\x50\0\x19\0\0\0\0\0\x01\0%-22s' 'IBM VGA'
+} > "$work/SAUCE.ANS"
+[ "$(tail -c 128 "$work/SAUCE.ANS" | head -c 7)" = SAUCE00 ] && [ "$(wc -c < "$work/SAUCE.ANS")" -eq 214 ] ||
+  fail "the SAUCE fixture is not as an editor saves it"
+"$source_dir/tools/moxpeek-preview" -d "$door" -a "$work/sauce.ans" -o "$work/sauce.png" "$work/SAUCE.ANS" >/dev/null ||
+  fail "no preview of a screen file with a SAUCE record"
+grep -qaF 'SAUCY ART' "$work/sauce.ans" || fail "SAUCE: no art"
+grep -qaF $'\x1b[9;20HADA LOVELACE #1' "$work/sauce.ans" || fail "SAUCE: no values"
+[ "$(tail -c 21 "$work/sauce.ans")" = $'\x1b[1;34;40mPRESS A KEY' ] || fail "SAUCE: no key wait"
+! grep -qaE 'SAUCE00|COMNT|Grimwood' "$work/sauce.ans" || fail "SAUCE: the record was sent"
 
 # A door that stops before its key wait, and a screen file that is no file,
 # are explained, with the statuses the manual page gives.

@@ -71,7 +71,8 @@ TEST(BbsDev, TheCallerOnASocket) {
     ASSERT_TRUE(arrived(door, PROMPT));
     door.type("y");
     ASSERT_TRUE(arrived(door, PASS_START));
-    EXPECT_EQ(door.output().substr(PROMPT.size(), 8), "\x1b[2Ja\xff\rb") << "raw: the host speaks for the caller";
+    EXPECT_EQ(door.output().substr(PROMPT.size(), CLEARED.size() + 4), CLEARED + "a\xff\rb")
+        << "raw: the host speaks for the caller";
     door.type("k");
     EXPECT_EQ(door.finish().status, 0);
     EXPECT_EQ(door.standard_output(), "");

@@ -8,6 +8,7 @@
 
 #include "e2e/host_fixture.hpp"
 #include "support/key_wait.hpp"
+#include "support/screen_bytes.hpp"
 
 namespace moxpeek::e2e {
 
@@ -48,9 +49,8 @@ inline ::testing::AssertionResult reach_wait(DoorProcess& door, bool key_wait) {
     return key_wait ? reach_key_wait(door) : arrived(door, PROMPT);
 }
 
-inline const std::string KEY_WAIT_END =
-    "\x1b[0;0;40m"  // colours reset
-    "\x1b[2J";      // screen cleared
+using testing::CLEARED;
+using testing::KEY_WAIT_END;
 
 // The time of day as the door reads it (CLOCK_REALTIME): time(), read by
 // the kernel's coarser clock, can lag it by a second, so a bound read with

@@ -86,8 +86,8 @@ TEST_P(WholeRun, EveryByteOnATerminal) {
     Finished end = door.finish();
     const std::string date = date_written(end.output, before, door_clock_now());
     ASSERT_NE(date, "") << "no date at row 6";
-    const std::string page = PROMPT + "\x1b[2J" + "\x1b[1;1Hart\r\n" + "\x1b[1;34;40m" + c.system + "\x1b[6;16H" +
-                             date + "\r\n" + c.values + "\x1b[22;35H";
+    const std::string page = PROMPT + CLEARED + "\x1b[1;1Hart\r\n" + "\x1b[1;34;40m" + c.system + "\x1b[6;16H" + date +
+                             "\r\n" + c.values + "\x1b[22;35H";
     EXPECT_EQ(end.output.substr(0, page.size()), page);
     EXPECT_EQ(end.output.substr(page.size(), PASS_START.size()), PASS_START);
     EXPECT_EQ(end.output.substr(end.output.size() - KEY_WAIT_END.size()), KEY_WAIT_END);
@@ -258,7 +258,7 @@ TEST(HandedLine, TelnetBothWaysAndStandardInputAndOutputUntouched) {
     door.type("\xff\xff");                                                    // a 0xFF key: ignored
     door.type("y");
     ASSERT_TRUE(arrived(door, PASS_START));
-    const std::string screen = "\x1b[2J" + std::string("a\xff\xff\r\0b\r\n", 8);  // 0xFF doubled, CR NUL
+    const std::string screen = CLEARED + std::string("a\xff\xff\r\0b\r\n", 8);  // 0xFF doubled, CR NUL
     EXPECT_EQ(door.output().substr(PROMPT.size(), screen.size()), screen);
     door.type(std::string("\r\0", 2));
     Finished end = door.finish();
@@ -275,7 +275,7 @@ TEST(HandedLine, RloginBytesAsTheyAre) {
     ASSERT_TRUE(arrived(door, PROMPT));
     door.type("y");
     ASSERT_TRUE(arrived(door, PASS_START));
-    EXPECT_EQ(door.output().substr(PROMPT.size(), 8), "\x1b[2Ja\xff\rb");
+    EXPECT_EQ(door.output().substr(PROMPT.size(), CLEARED.size() + 4), CLEARED + "a\xff\rb");
     door.type("\xff");
     EXPECT_EQ(door.finish().status, 0);
 }

@@ -30,8 +30,8 @@ TEST(SlowLine, WritesThatCannotBeTakenAtOnceAreNotLost) {
     std::this_thread::sleep_for(300ms);  // the door meets a full pipe
     Finished end = door.finish(20s);
     EXPECT_EQ(end.status, 0);
-    ASSERT_GT(end.output.size(), PROMPT.size() + 4 + art.size());
-    EXPECT_TRUE(end.output.compare(PROMPT.size() + 4, art.size(), art) == 0);
+    ASSERT_GT(end.output.size(), PROMPT.size() + CLEARED.size() + art.size());
+    EXPECT_TRUE(end.output.compare(PROMPT.size() + CLEARED.size(), art.size(), art) == 0);
     EXPECT_EQ(end.output.substr(end.output.size() - KEY_WAIT_END.size()), KEY_WAIT_END);
 }
 
@@ -117,7 +117,7 @@ TEST(PosixNames, LowerCaseFilesAndADirectoryWithoutItsSeparator) {
     std::string data_directory = install.data_directory.substr(0, install.data_directory.size() - 1);
     install.set_drop_file({{18, data_directory}});
     Finished end = run_with_keys(install, "yx");
-    EXPECT_EQ(value_at(end.output, "\x1b[2J"), "lower-case art");
+    EXPECT_EQ(value_at(end.output, CLEARED), "lower-case art");
     EXPECT_EQ(value_at(end.output, "\x1b[9;20H"), "Ada Lovelace #1");
     EXPECT_EQ(end.status, 0);
 
@@ -147,7 +147,7 @@ TEST(PosixNames, AnExactNameThatIsNoFileKeepsOtherSpellingsOut) {
     install.dir.make_dir("MOXPEEK.ANS");
     install.dir.write("moxpeek.ans", "lower-case art");
     end = run_with_keys(install, "y");
-    EXPECT_EQ(end.output, PROMPT + "\x1b[2J\r\n## Error:  unable to display MOXPEEK.ANS. \r\n");
+    EXPECT_EQ(end.output, PROMPT + CLEARED + "\r\n## Error:  unable to display MOXPEEK.ANS. \r\n");
     EXPECT_EQ(end.status, 2);
 }
 
@@ -179,6 +179,7 @@ TEST(DamagedInput, DropFilesThatAreNotWhatTheyShouldBe) {
         const char* name;
         std::string drop;
         int status;  // the data directory these give holds no USER.LST: 2 once the gate is passed
+        bool asked = true;
     } cases[] = {
         {"binary garbage", random_bytes(4096, 1), 2},
         {"garbage with line ends",
@@ -190,7 +191,8 @@ TEST(DamagedInput, DropFilesThatAreNotWhatTheyShouldBe) {
              return s;
          }(),
          2},
-        {"NUL bytes everywhere", std::string(2000, '\0'), 2},
+        // No lines at all: refused before the question, as an empty file is.
+        {"NUL bytes everywhere", std::string(2000, '\0'), 2, false},
         {"no line ends at all", std::string(5000, '7'), 2},
         {"lines of tens of thousands of characters", std::string(40000, 'x') + "\r\n" + std::string(60000, '/') + "\n",
          2},
@@ -202,11 +204,14 @@ TEST(DamagedInput, DropFilesThatAreNotWhatTheyShouldBe) {
         install.drop_file = install.dir.write("DOOR.SYS", c.drop);  // named as other hosts name theirs, too
         install.set_screen("");
         DoorProcess door = install.start(Line::Pipes);
-        EXPECT_TRUE(arrived(door, PROMPT, 3s)) << "the gate stays open";
-        door.type("yx");
+        if (c.asked) {
+            EXPECT_TRUE(arrived(door, PROMPT, 3s)) << "the gate stays open";
+            door.type("yx");
+        }
         Finished end = door.finish(5s);
         EXPECT_TRUE(end.exited);
         EXPECT_EQ(end.status, c.status);
+        EXPECT_EQ(end.output.find(PROMPT) != std::string::npos, c.asked);
         EXPECT_NE(end.output.find("## Error:  unable to read data from "), std::string::npos);
         EXPECT_EQ(end.errors, "");
     }
@@ -263,8 +268,9 @@ TEST(DamagedInput, ScreenFilesEmptyAndVeryLarge) {
         }
         Finished end = run_with_keys(install, "yx", Line::Pipes, 30s);
         EXPECT_EQ(end.status, 0);
-        ASSERT_GE(end.output.size(), PROMPT.size() + 4 + shown.size());
-        EXPECT_TRUE(end.output.compare(PROMPT.size() + 4, shown.size(), shown) == 0) << "the screen file, whole";
+        ASSERT_GE(end.output.size(), PROMPT.size() + CLEARED.size() + shown.size());
+        EXPECT_TRUE(end.output.compare(PROMPT.size() + CLEARED.size(), shown.size(), shown) == 0)
+            << "the screen file, whole";
     }
 }
 

@@ -51,11 +51,8 @@ TEST_P(PageTest, WholeRunForAFullRecord) {
     time_t after = door_clock_now();
     std::string date = date_written(end.output, before, after);
     ASSERT_NE(date, "") << "no date of this run at row 6";
-    EXPECT_EQ(end.output, PROMPT +
-                              "\x1b[2J"                               // cleared
-                              "Line one\r\nLine two\r\r\n\x1a\xdb" +  // the screen file, LF as CR LF
-                              sample_overlay(date) +
-                              KEY_WAIT_END);
+    EXPECT_EQ(end.output, PROMPT + CLEARED + "Line one\r\nLine two\r\r\n\x1a\xdb" +  // the screen file, LF as CR LF
+                              sample_overlay(date) + KEY_WAIT_END);
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(end.errors, "");
 }
@@ -80,7 +77,7 @@ TEST(PageToAFile, SameBytesWhenOutputIsARegularFile) {
     std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string date = date_written(written, before - 1, after);
     ASSERT_NE(date, "");
-    EXPECT_EQ(written, PROMPT + "\x1b[2J" + std::string(3000, '\xb0') + "\r\n" + sample_overlay(date) + KEY_WAIT_END);
+    EXPECT_EQ(written, PROMPT + CLEARED + std::string(3000, '\xb0') + "\r\n" + sample_overlay(date) + KEY_WAIT_END);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, PageTest, ::testing::Values(Line::Terminal, Line::Pipes, Line::Socket),
@@ -155,7 +152,7 @@ TEST(PageValues, RecordsThatAreNotThere) {
         std::string expected = zero_page;
         expected.replace(expected.find("DATE"), 4, date);
         expected.replace(expected.find(" #U"), 3, " #" + c.shown_number);
-        EXPECT_EQ(end.output, PROMPT + "\x1b[2J" + expected + KEY_WAIT_END);
+        EXPECT_EQ(end.output, PROMPT + CLEARED + expected + KEY_WAIT_END);
     }
 }
 

@@ -264,7 +264,7 @@ TEST_P(RealHosts, ThePageAndTheKeyThatEndsIt) {
     const std::string seen = row.to_caller(end.output);
     const std::string date = date_written(seen, before, door_clock_now());
     ASSERT_NE(date, "") << "no date at row 6: " << escaped(seen);
-    const std::string page = PROMPT + "\x1b[2J" + row.to_caller(SCREEN_SENT) + "\x1b[1;34;40m" + row.system +
+    const std::string page = PROMPT + CLEARED + row.to_caller(SCREEN_SENT) + "\x1b[1;34;40m" + row.system +
                              "\x1b[6;16H" + date + "\r\n" + row.values + "\x1b[22;35H";
     EXPECT_EQ(escaped(before_key_wait(seen)), escaped(page));
     std::string after;

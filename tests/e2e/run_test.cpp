@@ -76,14 +76,14 @@ TEST_P(RunTest, UnshowableScreenFile) {
     {
         SCOPED_TRACE("missing");
         Finished end = run_with_keys(install, "y", GetParam());
-        EXPECT_EQ(end.output, PROMPT + "\x1b[2J\r\n## Error:  unable to display MOXPEEK.ANS. \r\n");
+        EXPECT_EQ(end.output, PROMPT + CLEARED + "\r\n## Error:  unable to display MOXPEEK.ANS. \r\n");
         EXPECT_EQ(end.status, 2);
     }
     {
         SCOPED_TRACE("a directory");
         install.dir.make_dir("MOXPEEK.ANS");
         Finished end = run_with_keys(install, "y", GetParam());
-        EXPECT_EQ(end.output, PROMPT + "\x1b[2J\r\n## Error:  unable to display MOXPEEK.ANS. \r\n");
+        EXPECT_EQ(end.output, PROMPT + CLEARED + "\r\n## Error:  unable to display MOXPEEK.ANS. \r\n");
         EXPECT_EQ(end.status, 2);
     }
 }

@@ -90,7 +90,7 @@ TEST(JobControl, StoppedTheTerminalIsCookedAndContinuedTheDoorGoesOn) {
         door.type(in_key_wait ? "\r" : "y");  // no echo, and Enter stays a CR
         if (!in_key_wait) {
             ASSERT_TRUE(arrived(door, PASS_START));
-            EXPECT_EQ(door.output().substr(before, 4), "\x1b[2J") << "the key was echoed";
+            EXPECT_EQ(door.output().substr(before, CLEARED.size()), CLEARED) << "the key was echoed";
             door.type("\r");
         }
         Finished end = door.finish(5s);

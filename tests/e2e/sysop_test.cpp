@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "e2e/expect.hpp"
 #include "support/drop_files.hpp"
@@ -99,11 +100,120 @@ TEST(SysopAtAShell, TheCheckOfAHandedLineIsTheSameWhereverItRuns) {
         }
         reports.push_back(text);
     }
-    EXPECT_NE(reports[0].find("Caller's line:  the drop file names the telnet connection at descriptor 7"),
+    EXPECT_NE(reports[0].find("Caller's line:  The drop file names the telnet connection at descriptor 7"),
               std::string::npos)
         << reports[0];
     EXPECT_EQ(reports[1], reports[0]);
     EXPECT_EQ(reports[2], reports[0]);
+}
+
+// The last line of --check's report.
+std::string verdict_of(const std::string& report) {
+    std::string text = report;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text.substr(text.rfind('\n') + 1);
+}
+
+TEST(SysopAtAShell, EveryVerdictComesTrueInARealRun) {
+    // For each drop file: --check's last line, and the status of a real run
+    // (a yes, then a key) started on a terminal and on pipes.
+    const std::string succeeds = "A caller's run would succeed.";
+    const struct {
+        const char* name;
+        const char* file;  // another host's file, or the door's own with `own` over its lines
+        std::string text;
+        std::map<int, std::string> own;
+        std::string verdict;
+        int on_a_terminal, on_pipes;
+        bool asks = true;  // the question is put
+    } cases[] = {
+        {"the door's own", OWN_DROP_FILE, "", {}, succeeds, 0, 0},
+        {"the door's own, user 1 and numbers on lines 2 and 3: no renaming advice",
+         OWN_DROP_FILE,
+         "",
+         {{2, "38400"}, {3, "8"}, {10, "ADA LOVELACE"}},
+         succeeds,
+         0,
+         0},
+        {"DOOR.SYS one line late: no time limit",
+         "DOOR.SYS",
+         testing::door_sys({{18, "01/01/90"}}),
+         {},
+         succeeds,
+         0,
+         0},
+        {"DOOR32.SYS on a telnet socket",
+         "DOOR32.SYS",
+         testing::door32_sys({{1, "2"}, {2, "7"}}),
+         {},
+         "A run started on a terminal the host made for the door (the door or its parent leading the session), with "
+         "a TCP connection or nothing open at descriptor 7 would succeed; started otherwise, descriptor 7 must be "
+         "the caller's connection or the run fails (status 2).",
+         0,
+         2},
+        {"DOOR32.SYS of a kind of line the door cannot use",
+         "DOOR32.SYS",
+         testing::door32_sys({{1, "5"}, {2, "9"}}),
+         {},
+         "A run started on a terminal would succeed; started otherwise, the run fails (status 2): the drop file "
+         "names a kind of line the door cannot use.",
+         0,
+         2},
+        {"DOOR32.SYS local, no DOOR_SOCKET_FD",
+         "DOOR32.SYS",
+         testing::door32_sys({{1, "0"}}),
+         {},
+         "A run started on a terminal, a pipe or a socket would succeed; started otherwise, DOOR_SOCKET_FD must "
+         "name the caller's socket or the run fails (status 2).",
+         0,
+         0},
+        {"an empty drop file",
+         "DOOR.SYS",
+         "\r\n\r\n",
+         {},
+         "A run would fail: unable to read data from DROP: the file holds no lines: the host wrote no drop file, or "
+         "not this one.",
+         2,
+         2,
+         false},
+        {"the gate closed",
+         OWN_DROP_FILE,
+         "",
+         {{14, "0"}},
+         "A run would turn the caller away silently (status 1).",
+         1,
+         1,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageInstall install;
+        if (!c.text.empty()) {
+            install.drop_file = install.dir.write(c.file, c.text);
+        } else if (!c.own.empty()) {
+            install.set_drop_file(c.own);
+        }
+        std::string verdict = c.verdict;
+        if (const auto at = verdict.find("DROP"); at != std::string::npos) {
+            verdict.replace(at, 4, install.drop_file);
+        }
+        for (Line line : {Line::Pipes, Line::Terminal}) {
+            SCOPED_TRACE(line_name(line));
+            Finished check = DoorProcess(line, {"--check", install.drop_file}, install.dir.path()).finish(5s);
+            EXPECT_EQ(verdict_of(check.output), verdict) << check.output;
+            DoorProcess door = install.start(line);
+            if (c.asks && arrived(door, PROMPT)) {
+                door.type("y");
+                if (arrived(door, "PRESS A KEY", 2s)) {
+                    door.type("x");
+                }
+            }
+            Finished run = door.finish(5s);
+            EXPECT_EQ(run.status, line == Line::Terminal ? c.on_a_terminal : c.on_pipes) << escaped(run.output);
+        }
+    }
 }
 
 TEST(SysopAtAShell, CheckSaysWhatWouldFail) {

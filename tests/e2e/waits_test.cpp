@@ -31,7 +31,7 @@ TEST(Question, AnswerKeys) {
         Finished end = door.finish();
         EXPECT_EQ(end.status, 0);
         if (c.yes) {
-            EXPECT_EQ(end.output.substr(PROMPT.size(), 4), "\x1b[2J") << "nothing echoed before the page";
+            EXPECT_EQ(end.output.substr(PROMPT.size(), CLEARED.size()), CLEARED) << "nothing echoed before the page";
         } else {
             EXPECT_EQ(end.output, PROMPT + "\r\n\r\n") << "two line ends and nothing echoed";
         }

@@ -106,12 +106,12 @@ namespace {
 
 class MemoryFile final : public ReadFile {
 public:
-    MemoryFile(std::string data, std::uint64_t reported, std::uint64_t fails_at)
-        : data_(std::move(data)), reported_(reported), fails_at_(fails_at) {}
+    MemoryFile(std::string data, std::uint64_t reported, std::uint64_t fails_at, std::uint64_t heals_at)
+        : data_(std::move(data)), reported_(reported), fails_at_(fails_at), heals_at_(heals_at) {}
     std::size_t read(void* buffer, std::size_t n) override {
         std::size_t left = position_ < data_.size() ? data_.size() - position_ : 0;
         std::size_t take = std::min(n, left);
-        if (position_ + take > fails_at_) {
+        if (position_ + take > fails_at_ && position_ < heals_at_) {
             take = position_ < fails_at_ ? static_cast<std::size_t>(fails_at_ - position_) : 0;
             error_ = "Input/output error";
         }
@@ -129,7 +129,7 @@ public:
 private:
     std::string data_;
     std::uint64_t reported_;
-    std::uint64_t fails_at_;
+    std::uint64_t fails_at_, heals_at_;
     std::uint64_t position_ = 0;
     std::string error_;
 };
@@ -150,7 +150,8 @@ std::unique_ptr<ReadFile> FakeFileSystem::open(const std::string& path) {
     }
     auto size = reported_size.count(path) ? reported_size[path] : it->second.size();
     const auto fails = fails_at.count(path) ? fails_at[path] : UINT64_MAX;
-    return std::make_unique<MemoryFile>(it->second, size, fails);
+    const auto heals = heals_at.count(path) ? heals_at[path] : UINT64_MAX;
+    return std::make_unique<MemoryFile>(it->second, size, fails, heals);
 }
 
 bool FakeFileSystem::exists(const std::string& path) {

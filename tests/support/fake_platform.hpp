@@ -94,6 +94,9 @@ public:
     std::map<std::string, std::uint64_t> reported_size;
     // A read that reaches this offset fails there with an I/O error.
     std::map<std::string, std::uint64_t> fails_at;
+    // ... and a read that starts at or past this offset succeeds again: a
+    // bad stretch in the middle of the file.
+    std::map<std::string, std::uint64_t> heals_at;
     // Listed in their directory but not openable as files (directories, say).
     std::vector<std::string> unopenable;
 };

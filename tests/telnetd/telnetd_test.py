@@ -33,7 +33,8 @@ ECHO, SGA = 1, 3
 PROMPT = (b"\r\n\x1b[0;34m\xdc\xb1 \x1b[0;1;34mmoxPeek\x1b[0;1;33m:\x1b[0;34m\xb0 \x1b[0;1mWould you like to view "
           b"your statistics? \x1b[0;34m\xb0\x1b[0;1;33m(\x1b[0;1mY\x1b[0;1;33m/\x1b[0;1mn\x1b[0;1;33m): ")
 PASS_START = b"\x1b[1;34;40mPRESS A KEY"
-KEY_WAIT_END = b"\x1b[0;0;40m\x1b[2J"
+CLEARED = b"\x1b[2J\x1b[H"  # the screen cleared, the cursor at the top left
+KEY_WAIT_END = b"\x1b[0;0;40m" + CLEARED
 
 
 class Client:
@@ -148,7 +149,7 @@ def whole_page(c, screen, caller):
     # Not in binary mode, telnetd sends the door's CR LF as CR NUL CR
     # LF, which a terminal shows as the door meant: as CR LF.
     out = bytes(c.data).replace(b"\r\r\n", b"\r\n")
-    page = out.find(b"\x1b[2J" + screen)
+    page = out.find(CLEARED + screen)
     return (ok and out.find(PROMPT) >= 0 and page >= 0 and b"\x1b[9;20H" + caller in out
             and out.endswith(KEY_WAIT_END)), out
 

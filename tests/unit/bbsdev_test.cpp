@@ -6,6 +6,7 @@
 #include "driver/run.hpp"
 #include "support/drop_files.hpp"
 #include "support/fake_platform_test.hpp"
+#include "support/screen_bytes.hpp"
 
 namespace moxpeek::testing {
 namespace {
@@ -118,7 +119,7 @@ TEST_F(BbsDevTest, TheGateAndTheCallersTime) {
     EXPECT_EQ(run_file(bbsdev_drp({{11, "1995-07-08T14:05:09Z"}}), "y"), 0);
     EXPECT_GE(clock.now_ms, 120000u);
     EXPECT_LT(clock.now_ms, 121400u);
-    EXPECT_EQ(console.output.substr(console.output.size() - 13), "\x1b[0;0;40m\x1b[2J");
+    EXPECT_EQ(console.output.substr(console.output.size() - KEY_WAIT_END.size()), KEY_WAIT_END);
 }
 
 TEST_F(BbsDevTest, TheCallersLine) {
@@ -173,7 +174,7 @@ TEST_F(BbsDevTest, AUtf8CallerGetsUtf8) {
         // The question's blocks and shades, the screen file, and the host's
         // UTF-8 values as they are.
         EXPECT_EQ(console.output.substr(0, 25), "\r\n\x1b[0;34m\xe2\x96\x84\xe2\x96\x92 \x1b[0;1;34m");
-        EXPECT_NE(console.output.find("\x1b[2J\xe2\x96\x88\xe2\x96\x91"), std::string::npos);
+        EXPECT_NE(console.output.find(CLEARED + "\xe2\x96\x88\xe2\x96\x91"), std::string::npos);
         EXPECT_NE(console.output.find("\x1b[5;23HCaf\xc3\xa9 Mox"), std::string::npos);
         EXPECT_NE(console.output.find("\x1b[9;20HAda \xe2\x98\x83"), std::string::npos);
     }
@@ -181,25 +182,25 @@ TEST_F(BbsDevTest, AUtf8CallerGetsUtf8) {
     console.clear();
     files.files["MOXPEEK.ANS"] = "\xdb";
     EXPECT_EQ(run_file(bbsdev_drp({{12, "KOI8-R"}})), 0);
-    EXPECT_NE(console.output.find("\x1b[2J\xdb"), std::string::npos);
+    EXPECT_NE(console.output.find(CLEARED + "\xdb"), std::string::npos);
 }
 
 TEST_F(BbsDevTest, TheSysopChoosesForFilesThatNameNoCharacterSet) {
     files.files["/bbs/DOOR.SYS"] = door_sys();
     files.files["MOXPEEK.ANS"] = "\xb2";
     EXPECT_EQ(run({"moxpeek", "--charset=utf-8", "/bbs/DOOR.SYS"}), 0);
-    EXPECT_NE(console.output.find("\x1b[2J\xe2\x96\x93"), std::string::npos);
+    EXPECT_NE(console.output.find(CLEARED + "\xe2\x96\x93"), std::string::npos);
     EXPECT_NE(console.output.find("\x1b[9;20HADA LOVELACE #2"), std::string::npos);
 
     console.clear();
     EXPECT_EQ(run({"moxpeek", "--charset=cp437", "/bbs/DOOR.SYS"}), 0);
-    EXPECT_NE(console.output.find("\x1b[2J\xb2"), std::string::npos);
+    EXPECT_NE(console.output.find(CLEARED + "\xb2"), std::string::npos);
 
     // The file's own word wins over the sysop's.
     console.clear();
     files.files["/bbs/BBSDEV.DRP"] = bbsdev_drp();
     EXPECT_EQ(run({"moxpeek", "--charset=utf-8", "/bbs/BBSDEV.DRP"}), 0);
-    EXPECT_NE(console.output.find("\x1b[2J\xb2"), std::string::npos);
+    EXPECT_NE(console.output.find(CLEARED + "\xb2"), std::string::npos);
 
     console.clear();
     EXPECT_EQ(run({"moxpeek", "--charset=latin-1", "/bbs/DOOR.SYS"}), 2);

@@ -7,6 +7,7 @@
 #include "hostdata/user_record.hpp"
 #include "screen/screen_file.hpp"
 #include "support/fake_platform_test.hpp"
+#include "support/screen_bytes.hpp"
 
 namespace moxpeek::testing {
 namespace {
@@ -103,6 +104,37 @@ TEST_F(ScreenFileTest, CopiedWholeWithLineFeedsAsCrLf) {
     }
 }
 
+TEST_F(ScreenFileTest, ASauceRecordIsNeverSent) {
+    const std::string big(200000, '\xb1');
+    const struct {
+        const char* name;
+        std::string file;
+        std::string shown;
+    } cases[] = {
+        {"record and comment block", with_sauce("art\n", 2), "art\r\n"},
+        {"record alone", with_sauce("art\n", 0), "art\r\n"},
+        {"no Ctrl-Z before the record", with_sauce("art", 1, false), "art"},
+        {"a Ctrl-Z inside the art stays",
+         with_sauce("a\x1a"
+                    "b",
+                    0),
+         "a\x1a"
+         "b"},
+        {"nothing but a record", with_sauce("", 0, false), ""},
+        {"a large file, in pieces", with_sauce(big + "\n", 1), big + "\r\n"},
+        {"SAUCE00 short of the last 128 bytes: art", "SAUCE00" + std::string(200, 'x'),
+         "SAUCE00" + std::string(200, 'x')},
+        {"a Ctrl-Z at the end of art without a record", "art\x1a", "art\x1a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        console.output.clear();
+        files.files["MOXPEEK.ANS"] = c.file;
+        EXPECT_EQ(show_screen_file("MOXPEEK.ANS"), ScreenFile::Shown);
+        EXPECT_EQ(console.output, c.shown);
+    }
+}
+
 TEST_F(ScreenFileTest, MissingFileFailsSilently) {
     EXPECT_EQ(show_screen_file("MOXPEEK.ANS"), ScreenFile::Unreadable);
     EXPECT_EQ(console.output, "");
@@ -126,10 +158,19 @@ TEST_F(ScreenFileTest, AFileThatGrowsWhileShownGivesWhatItHadAtTheStart) {
 TEST_F(ScreenFileTest, AReadThatFailsIsNoPage) {
     files.files["MOXPEEK.ANS"] = std::string(3 * SCREEN_PIECE, '\xb1');
     files.fails_at["MOXPEEK.ANS"] = SCREEN_PIECE + 10;
+    files.heals_at["MOXPEEK.ANS"] = 2 * SCREEN_PIECE;  // its end reads: no SAUCE record there
     std::string failure;
     EXPECT_EQ(show_screen_file("MOXPEEK.ANS", &failure), ScreenFile::Unreadable);
     EXPECT_EQ(failure, "Input/output error");
     EXPECT_EQ(console.output.size(), SCREEN_PIECE + 10) << "what was read before is not held back";
+
+    // A file whose end cannot be read is no page from its first byte.
+    console.clear();
+    files.heals_at.clear();
+    failure.clear();
+    EXPECT_EQ(show_screen_file("MOXPEEK.ANS", &failure), ScreenFile::Unreadable);
+    EXPECT_EQ(failure, "Input/output error");
+    EXPECT_EQ(console.output, "");
 }
 
 TEST_F(ScreenFileTest, AFileLargerThanMemoryIsShownInPieces) {

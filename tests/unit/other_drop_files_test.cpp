@@ -9,9 +9,11 @@
 #include <cstring>
 
 #include "driver/run.hpp"
+#include "hostdata/drop_file.hpp"
 #include "platform/telnet_line.hpp"
 #include "support/drop_files.hpp"
 #include "support/fake_platform_test.hpp"
+#include "support/screen_bytes.hpp"
 
 namespace moxpeek::testing {
 namespace {
@@ -226,6 +228,37 @@ std::string value_at(const std::string& values, const std::string& place) {
     return values.substr(start, values.find('\x1b', start) - start);
 }
 
+TEST_F(OtherHostTest, TheCallersTimeByOneRule) {
+    // DOOR.SYS: line 18's seconds when it is a number above 0, else line
+    // 19's minutes; a date on line 18 means a shifted file: no time at all.
+    // DOOR32.SYS line 9 and DORINFO line 12: minutes, wholly a number.
+    const struct {
+        const char* name;
+        const char* path;
+        std::string text;
+        std::optional<std::uint64_t> limit;
+    } cases[] = {
+        {"seconds on line 18", "/bbs/DOOR.SYS", door_sys({{18, "5400"}, {19, "45"}}), 5400},
+        {"line 18 0: line 19's minutes", "/bbs/DOOR.SYS", door_sys({{18, "0"}, {19, "45"}}), 2700},
+        {"line 18 blank", "/bbs/DOOR.SYS", door_sys({{18, "  "}, {19, "45"}}), 2700},
+        {"line 18 not wholly a number", "/bbs/DOOR.SYS", door_sys({{18, "90 secs"}, {19, " 45 "}}), 2700},
+        {"line 18 a date: one line late, no time", "/bbs/DOOR.SYS", door_sys({{18, "01/01/90"}, {19, "3600"}}),
+         std::nullopt},
+        {"both lines 0", "/bbs/DOOR.SYS", door_sys({{18, "0"}, {19, "0"}}), std::nullopt},
+        {"DOOR32.SYS minutes with blanks", "/bbs/DOOR32.SYS", door32_sys({{9, " 30 "}}), 1800},
+        {"DOOR32.SYS a date for minutes", "/bbs/DOOR32.SYS", door32_sys({{9, "12/25/2026"}}), std::nullopt},
+        {"DORINFO 0 minutes", "/bbs/DORINFO1.DEF", dorinfo_def({{12, "0"}}), std::nullopt},
+        {"DORINFO a date for minutes", "/bbs/DORINFO1.DEF", dorinfo_def({{12, "1-1-90"}}), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin_run({&console, &clock, &files, &dos});
+        files.files[c.path] = c.text;
+        ASSERT_EQ(take_drop_file(c.path), Gate::Open);
+        EXPECT_EQ(host.time_limit_seconds, c.limit);
+    }
+}
+
 TEST_F(OtherHostTest, LinesAsHostsWriteThem) {
     std::string icy_board = door_sys();  // line 5, the DTE rate, left out
     icy_board.erase(icy_board.find("38400\r\nY\r\n"), 7);
@@ -340,7 +373,7 @@ TEST_F(OtherHostTest, TheCallersTimeEndsEitherWait) {
     clock.now_ms = 0;
     console.output.clear();
     EXPECT_EQ(run("/bbs/DOOR.SYS", door_sys({{18, "90"}}), "y"), 0);
-    EXPECT_EQ(console.output.substr(console.output.size() - 13), "\x1b[0;0;40m\x1b[2J");
+    EXPECT_EQ(console.output.substr(console.output.size() - KEY_WAIT_END.size()), KEY_WAIT_END);
     EXPECT_GE(clock.now_ms, 90000u);
     EXPECT_LT(clock.now_ms, 90000u + 1400u) << "the key wait outlasted the caller's time by more than a pass";
 
@@ -364,7 +397,7 @@ TEST_F(OtherHostTest, TelnetCommandsOnStandardInputAreNoKeys) {
     EXPECT_EQ(run("/bbs/DOOR.SYS", door_sys(), ""), 0);
     EXPECT_NE(values(), "") << "the page was shown";
     EXPECT_GE(clock.now_ms, 5000u) << "the page ended before the key";
-    EXPECT_EQ(console.output.substr(console.output.size() - 13), "\x1b[0;0;40m\x1b[2J");
+    EXPECT_EQ(console.output.substr(console.output.size() - KEY_WAIT_END.size()), KEY_WAIT_END);
     EXPECT_EQ(console.output.find("\xff"), std::string::npos) << "standard output is written as it was";
 }
 
@@ -407,7 +440,7 @@ TEST_F(OtherHostTest, ProtocolBytesNeverStretchTheCallersTime) {
             console.type(IAC_NOP, t);
         }
         EXPECT_EQ(run("/bbs/DOOR.SYS", door_sys({{18, "30"}}), ""), 0);
-        EXPECT_EQ(console.output.substr(console.output.size() - 13), "\x1b[0;0;40m\x1b[2J");
+        EXPECT_EQ(console.output.substr(console.output.size() - KEY_WAIT_END.size()), KEY_WAIT_END);
         const std::uint64_t by = key ? 10000 : 30000;
         EXPECT_GE(clock.now_ms, by);
         EXPECT_LT(clock.now_ms, by + 1400) << "more than a pass after " << by << " ms";

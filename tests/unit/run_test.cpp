@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "support/fake_platform_test.hpp"
+#include "support/screen_bytes.hpp"
 
 namespace moxpeek::testing {
 namespace {
@@ -39,7 +40,7 @@ TEST_F(RunSequenceTest, ShownPageOpensTheDropFileTwiceThenTheUserAndScreenFiles)
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(files.opened,
               (std::vector<std::string>{"/bbs/MOXPEEK.DRP", "/bbs/MOXPEEK.DRP", "/bbs/data/USER.LST", "MOXPEEK.ANS"}));
-    EXPECT_EQ(console.output.substr(console.output.size() - 13), "\x1b[0;0;40m\x1b[2J");
+    EXPECT_EQ(console.output.substr(console.output.size() - KEY_WAIT_END.size()), KEY_WAIT_END);
 }
 
 TEST_F(RunSequenceTest, ACallerGoneAtAnyWriteEndsAsAHangUp) {

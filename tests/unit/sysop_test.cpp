@@ -8,6 +8,7 @@
 #include "driver/run.hpp"
 #include "support/drop_files.hpp"
 #include "support/fake_platform_test.hpp"
+#include "support/screen_bytes.hpp"
 #include "support/user_records.hpp"
 
 namespace moxpeek::testing {
@@ -47,12 +48,14 @@ TEST_F(SysopTest, TheCheckReportsWhatARunWouldTake) {
     files.files["/bbs/BBSDEV.DRP"] = bbsdev_drp({{12, "UTF-8"}});
     files.files["/bbs/odd/USER.LST"] = std::string(1500, '\0');
     files.files["/bbs/ODD.DRP"] = own_drop_file({{18, "/bbs/odd"}, {1, "3"}});
+    files.files["/bbs/WEB/DOOR32.SYS"] = door32_sys({{1, "5"}, {2, "9"}});
     FakeConsole socket(log, clock);
     lines.usable[7] = {LineType::Raw, &socket};
     const struct {
         const char* name;
         std::vector<const char*> args;
         std::vector<std::string> lines;
+        std::string verdict = "A caller's run would succeed.";
     } cases[] = {
         {"the door's own",
          {"/bbs/MOXPEEK.DRP"},
@@ -67,8 +70,17 @@ TEST_F(SysopTest, TheCheckReportsWhatARunWouldTake) {
           place("10 Mail forward", "(not carried by DOOR.SYS: nothing is written)")}},
         {"DOOR32.SYS on a telnet socket",
          {"/bbs/DOOR32.SYS"},
-         {"Caller's line:  the drop file names the telnet connection at descriptor 7, spoken as telnet; started on "
-          "a terminal the host made for the door"}},
+         {"Caller's line:  The drop file names the telnet connection at descriptor 7, spoken as telnet.\n"
+          "                Started on a terminal the host made for the door"},
+         "A run started on a terminal the host made for the door (the door or its parent leading the session), with "
+         "a TCP connection or nothing open at descriptor 7 would succeed; started otherwise, descriptor 7 must be "
+         "the caller's connection or the run fails (status 2)."},
+        {"DOOR32.SYS of a kind of line the door cannot use, but for a terminal",
+         {"/bbs/WEB/DOOR32.SYS"},
+         {"Caller's line:  The drop file names a kind of line the door cannot use.\n"
+          "                Started on a terminal, a run takes standard input and output instead.\n"},
+         "A run started on a terminal would succeed; started otherwise, the run fails (status 2): the drop file "
+         "names a kind of line the door cannot use."},
         {"BBSDEV.DRP",
          {"/bbs/BBSDEV.DRP"},
          {"Format:         BBSDEV.DRP", "Character set:  UTF-8: line 12 of the BBSDEV.DRP names it",
@@ -85,7 +97,7 @@ TEST_F(SysopTest, TheCheckReportsWhatARunWouldTake) {
         for (const auto& line : c.lines) {
             EXPECT_TRUE(holds(answer.text, line)) << "no \"" << line << "\" in:\n" << answer.text;
         }
-        EXPECT_TRUE(holds(answer.text, "A caller's run would succeed.")) << answer.text;
+        EXPECT_TRUE(holds(answer.text, "\n\n" + c.verdict + "\n")) << answer.text;
     }
     EXPECT_EQ(console.output, "") << "the check wrote to the caller's line";
     EXPECT_EQ(socket.output, "");
@@ -102,8 +114,8 @@ TEST_F(SysopTest, TheCheckNamesWhatWouldFail) {
     } cases[] = {
         {"no drop file", {"/bbs/NONE.SYS"}, "unable to read data from /bbs/NONE.SYS: No such file or directory"},
         {"an invalid BBSDEV.DRP", {"/bbs/BBSDEV.DRP"}, "not a valid file of the format its name says"},
-        {"a kind of line the door cannot use",
-         {"/bbs/DOOR32.SYS"},
+        {"a kind of line the door cannot use, settled by the sysop",
+         {"--line=dropfile", "/bbs/DOOR32.SYS"},
          "unable to use the caller's line: a kind of line the door cannot use"},
         {"no user file", {"/bbs/NOUSERS.DRP"}, "unable to read data from /nowhere/USER.LST"},
         {"an unknown character set", {"--charset=ebcdic", "/bbs/MOXPEEK.DRP"}, "unknown character set ebcdic"},
@@ -165,13 +177,53 @@ TEST_F(SysopTest, SetupsSysopsBreakAreSaidPlainly) {
     files.files["/bbs/late/BBSDEV.DRP"] = bbsdev_drp({{11, "1990-01-01T00:00:00Z"}});
     files.files["/bbs/short/DOOR.SYS"] = door_sys({}, 31);
     files.files["/bbs/two-node1-DOOR.SYS"] = door_sys();
+    files.files["/bbs/blank/DOOR.SYS"] = std::string("\r\n \t\r\n\0\n\x1a", 9) + "past the Ctrl-Z";
+    files.files["/bbs/SAMPLE.DRP"] = own_drop_file({{1, "1"}, {2, "38400"}, {3, "8"}, {10, "ADA LOVELACE"}});
+    files.files["/bbs/copy-of-door32.txt"] = door32_sys({{1, "1"}, {2, "0"}});
+    files.files["/bbs/shifted/DOOR.SYS"] = door_sys({{18, "01/01/90"}, {19, "5400"}});
+    files.files["/bbs/zero/DOOR.SYS"] = door_sys({{18, "0"}, {19, "45"}});
+    files.files["/bbs/wwiv/CHAIN.TXT"] = own_drop_file({});
+    files.files["/bbs/LONG.DRP"] = own_drop_file({{18, "/bbs/data/" + std::string(90, 'd')}});
     const struct {
         const char* name;
         std::vector<const char*> args;
         std::string said;
         int status;
+        std::string not_said = "";
     } cases[] = {
-        {"an empty DOOR.SYS", {"/bbs/empty/DOOR.SYS"}, "warning: the drop file is empty: a run would still ask", 2},
+        {"nothing but line ends, blanks and NULs before a Ctrl-Z",
+         {"/bbs/blank/DOOR.SYS"},
+         "A run would fail: unable to read data from /bbs/blank/DOOR.SYS: the file holds no lines",
+         2},
+        {"the sample drop file, user 1: no look-alike",
+         {"/bbs/SAMPLE.DRP"},
+         "A caller's run would succeed.",
+         0,
+         "name it"},
+        {"DOOR32.SYS lines under another name",
+         {"/bbs/copy-of-door32.txt"},
+         "warning: its lines look like DOOR32.SYS: name it DOOR32.SYS",
+         2},
+        {"DOOR.SYS one line late", {"/bbs/shifted/DOOR.SYS"}, "warning: line 18 holds a date, as line 17 should", 0},
+        {"DOOR.SYS one line late sets no limit", {"/bbs/shifted/DOOR.SYS"}, "Time left:      no time limit", 0},
+        {"DOOR.SYS line 18 0, line 19 45", {"/bbs/zero/DOOR.SYS"}, "Time left:      45 minutes\n", 0},
+        {"another host's file the door does not read",
+         {"/bbs/wwiv/CHAIN.TXT"},
+         "warning: CHAIN.TXT is another host's drop file, which the door does not read",
+         0},
+        {"the user file's directory from line 18",
+         {"/bbs/SAMPLE.DRP"},
+         "User file:      /bbs/data/USER.LST (line 18 names the directory /bbs/data/;",
+         0},
+        {"line 18 longer than a run takes",
+         {"/bbs/LONG.DRP"},
+         "warning: line 18 holds 100 characters, more than the 79 a run takes: the data directory is cut after "
+         "\"/bbs/data/ddd",
+         2},
+        {"an empty DOOR.SYS",
+         {"/bbs/empty/DOOR.SYS"},
+         "A run would fail: unable to read data from /bbs/empty/DOOR.SYS: the file holds no lines",
+         2},
         {"a USER.LST that cannot be read",
          {"/bbs/UNREAD.DRP"},
          "A run would fail: unable to read data from /bbs/locked/USER.LST: a directory, not a file.",
@@ -194,6 +246,9 @@ TEST_F(SysopTest, SetupsSysopsBreakAreSaidPlainly) {
         const SysopAnswer answer = check(c.args);
         EXPECT_EQ(answer.status, c.status) << answer.text;
         EXPECT_TRUE(holds(answer.text, c.said)) << "no \"" << c.said << "\" in:\n" << answer.text;
+        if (!c.not_said.empty()) {
+            EXPECT_FALSE(holds(answer.text, c.not_said)) << answer.text;
+        }
     }
 }
 
@@ -203,6 +258,76 @@ TEST_F(SysopTest, AScreenFileInUtf8IsWarnedAbout) {
     files.files["MOXPEEK.ANS"] = "\x1b[1;1H\xdb\xdb\xb0\xb1 art";  // blocks and shades of code page 437
     begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
     EXPECT_FALSE(holds(check({"/bbs/MOXPEEK.DRP"}).text, "looks like UTF-8"));
+}
+
+TEST_F(SysopTest, TheScreenFileAsATerminalDrawsIt) {
+    std::string rows25;  // 25 rows of 80 columns, each but the last ended
+    for (int row = 1; row <= 25; ++row) {
+        rows25 += std::string(80, '\xdb') + (row < 25 ? "\n" : "");
+    }
+    files.files["/bbs/SHORT/DOOR.SYS"] = door_sys({{21, "24"}});  // the caller's page length
+    const struct {
+        const char* name;
+        std::string screen;
+        const char* drop;
+        std::vector<std::string> said;
+        std::vector<std::string> not_said;
+    } cases[] = {
+        {"art that does not place the cursor",
+         "\xdb\xdb\n\x1b[3CHello",
+         "/bbs/MOXPEEK.DRP",
+         {"The art reaches row 2 and column 8 of an 80-column screen."},
+         {"warning"}},
+        {"a SAUCE record",
+         with_sauce("\x1b[1;1Hart\n", 1),
+         "/bbs/MOXPEEK.DRP",
+         {"SAUCE record (not sent): \"Grimwood caller card\" by Ada of Moxie, 80 columns",
+          "The art reaches row 1 and column 3"},
+         {"warning"}},
+        {"25 full rows, the last without a line feed",
+         rows25,
+         "/bbs/MOXPEEK.DRP",
+         {"The art reaches row 25 and column 80"},
+         {"warning"}},
+        {"25 rows and a line feed after the last",
+         rows25 + "\n",
+         "/bbs/MOXPEEK.DRP",
+         {"warning: the art scrolls a 25-line screen at its line 25 (the art reaches row 25)"},
+         {}},
+        {"the same art on a 24-line caller's screen",
+         rows25,
+         "/bbs/SHORT/DOOR.SYS",
+         {"warning: the art scrolls a 24-line screen at its line 24 (the art reaches row 25)"},
+         {}},
+        {"a row placed past the bottom stays on it",
+         "\x1b[40;1Hx\x1b[99Bx",
+         "/bbs/MOXPEEK.DRP",
+         {"The art reaches row 25 and column 2"},
+         {"warning"}},
+        {"UTF-8 art",
+         "\xe2\x96\x88\xe2\x96\x91 art",
+         "/bbs/MOXPEEK.DRP",
+         {"warning: the screen file looks like UTF-8", "iconv -f UTF-8 -t CP437"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.files["MOXPEEK.ANS"] = c.screen;
+        begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+        const SysopAnswer answer = check({c.drop});
+        EXPECT_EQ(answer.status, 0) << answer.text;
+        for (const auto& words : c.said) {
+            EXPECT_TRUE(holds(answer.text, words)) << "no \"" << words << "\" in:\n" << answer.text;
+        }
+        for (const auto& words : c.not_said) {
+            EXPECT_FALSE(holds(answer.text, words)) << answer.text;
+        }
+    }
+    files.files.erase("MOXPEEK.ANS");
+    begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+    const SysopAnswer missing = check({"/bbs/MOXPEEK.DRP"});
+    EXPECT_TRUE(holds(missing.text, "The door looks for it in the directory it runs in. The default is "))
+        << missing.text;
 }
 
 TEST_F(SysopTest, HelpAndVersionAnswerAsCommandLinePrograms) {
@@ -220,6 +345,8 @@ TEST_F(SysopTest, HelpAndVersionAnswerAsCommandLinePrograms) {
     EXPECT_FALSE(answer_sysop(read_command_line(3, other)));
     EXPECT_EQ(read_command_line(3, other).drop_file, std::nullopt);
     EXPECT_EQ(run_door(3, other), 1);
+    const std::string named = "\r\n## Error:  unknown option --helpful. \r\n\r\n\r\nmoxPeek v1.1";
+    EXPECT_EQ(console.output.substr(0, named.size()), named) << "named before the usage";
     EXPECT_TRUE(holds(console.output, "MOXPEEK %1")) << console.output;
 }
 
@@ -262,8 +389,8 @@ TEST_F(SysopTest, EveryRunThatCannotGoOnIsLogged) {
     begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
     const char* argv[] = {"moxpeek", "/bbs/MOXPEEK.DRP"};
     EXPECT_EQ(run_door(2, argv), 2);
-    EXPECT_EQ(console.output.substr(console.output.find("\x1b[2J")),
-              "\x1b[2J\r\n## Error:  unable to display MOXPEEK.ANS. \r\n");
+    EXPECT_EQ(console.output.substr(console.output.find(CLEARED)),
+              CLEARED + "\r\n## Error:  unable to display MOXPEEK.ANS. \r\n");
     ASSERT_EQ(syslog.lines.size(), 1u);
     EXPECT_TRUE(holds(syslog.lines[0], "unable to display MOXPEEK.ANS: No such file or directory"));
 
@@ -279,6 +406,19 @@ TEST_F(SysopTest, EveryRunThatCannotGoOnIsLogged) {
     ASSERT_EQ(syslog.lines.size(), 1u);
     EXPECT_TRUE(holds(syslog.lines[0], "unable to display MOXPEEK.ANS: Input/output error")) << syslog.lines[0];
     files.fails_at.clear();
+
+    // An empty drop file: no question, nothing of USER.LST (whose record 0
+    // is the sysop's), the file named to the caller and the sysop.
+    syslog.lines.clear();
+    console.clear();
+    console.type("y");
+    files.files["/bbs/EMPTY.DRP"] = "";
+    begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+    const char* empty[] = {"moxpeek", "/bbs/EMPTY.DRP"};
+    EXPECT_EQ(run_door(2, empty), 2);
+    EXPECT_EQ(console.output, "\r\n## Error:  unable to read data from /bbs/EMPTY.DRP. \r\n");
+    ASSERT_EQ(syslog.lines.size(), 1u);
+    EXPECT_TRUE(holds(syslog.lines[0], "unable to read data from /bbs/EMPTY.DRP: the file holds no lines"));
 
     // A run that ends well, or is declined, logs nothing.
     syslog.lines.clear();

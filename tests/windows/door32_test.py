@@ -22,7 +22,8 @@ import time
 
 PROMPT_END = b"\x1b[0;1;33m): "
 PASS_START = b"\x1b[1;34;40mPRESS A KEY"
-KEY_WAIT_END = b"\x1b[0;0;40m\x1b[2J"
+CLEARED = b"\x1b[2J\x1b[H"  # the screen cleared, the cursor at the top left
+KEY_WAIT_END = b"\x1b[0;0;40m" + CLEARED
 DATE = re.compile(rb"\x1b\[6;16H[^\r]*\r\n")
 
 
