@@ -12,20 +12,31 @@
 # the benchmark (which never fails on a figure). Run as root on a fresh
 # Debian machine, it first installs the Debian packages it needs.
 #
-#   scripts/test.sh           every phase
-#   scripts/test.sh --quick   the plain build and its tests alone
+#   scripts/test.sh              every phase
+#   scripts/test.sh --quick      the plain build and its tests alone
+#   scripts/test.sh --repeat N   the plain build, then its end-to-end tests
+#                                N times over, stopping at a failure (to
+#                                show that none flakes)
 #
 # Each phase's output goes to build-logs/PHASE.log; the terminal gets one
 # line for each phase, the end of the log of one that failed, and a last
-# line with the verdict.
+# line with the verdict. A part of a phase that cannot run here says so in
+# its log with a line "skipped: WHY" (a test: GoogleTest's skip): the
+# phase's line and the last line count them.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 quick=0
+repeat=0
 case "${1:-}" in
   --quick) quick=1 ;;
+  --repeat)
+    repeat=${2:-}
+    [[ $repeat =~ ^[1-9][0-9]*$ ]] || { echo "usage: scripts/test.sh --repeat N" >&2; exit 64; }
+    quick=1
+    ;;
   "") ;;
-  *) echo "usage: scripts/test.sh [--quick]" >&2; exit 64 ;;
+  *) echo "usage: scripts/test.sh [--quick | --repeat N]" >&2; exit 64 ;;
 esac
 
 . scripts/packages.sh
@@ -40,6 +51,7 @@ fi
 jobs=$(nproc)
 passed=()
 failed=()
+skips=0
 logs=build-logs
 mkdir -p "$logs"
 phase() {  # name, command...
@@ -49,9 +61,19 @@ phase() {  # name, command...
   started=$SECONDS
   printf '%-32s' "$name"
   "$@" >"$log" 2>&1 || status=$?
+  # Parts that did not run: a script's "skipped: WHY", ctest's "(Skipped)".
+  local skipped why
+  skipped=$(grep -cE '^skipped: |^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" || true)
+  why=$(grep -m 1 -E '^skipped: |^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" |
+    sed -E 's/^skipped: //; s/^[[:space:]]*[0-9]+ - (.*) \(Skipped\)$/\1/' | cut -c 1-60 || true)
+  skips=$((skips + skipped))
   if ((status == 0)); then
     passed+=("$name")
-    echo "passed ($((SECONDS - started)) s)"
+    if ((skipped)); then
+      echo "passed, $skipped part$( ((skipped == 1)) || echo s) skipped ($((SECONDS - started)) s): $why$( ((skipped == 1)) || echo ', ...')"
+    else
+      echo "passed ($((SECONDS - started)) s)"
+    fi
   else
     failed+=("$name")
     echo "FAILED ($((SECONDS - started)) s), log: $log"
@@ -83,7 +105,14 @@ formatting() {
   clang-format --dry-run --Werror $files
 }
 
+e2e_repeated() {  # times
+  (cd build && ctest --output-on-failure -j "$jobs" --timeout 300 -L e2e --repeat "until-fail:$1")
+}
+
 phase "plain build" suite build g++ OFF
+if ((repeat)); then
+  phase "end-to-end tests, $repeat times" e2e_repeated "$repeat"
+fi
 if ((!quick)); then
   phase "valgrind memcheck" memcheck
   phase "sanitizer build" suite build-sanitize g++ ON
@@ -101,12 +130,18 @@ if ((!quick)); then
 fi
 
 total=$((${#passed[@]} + ${#failed[@]}))
+skipped_words=""
+if ((skips)); then
+  skipped_words=", $skips part$( ((skips == 1)) || echo s) skipped (see above)"
+fi
 if ((${#failed[@]})); then
-  echo "moxPeek tests: ${#failed[@]} of $total phases FAILED: $(IFS=';'; echo "${failed[*]}" | sed 's/;/; /g')"
+  echo "moxPeek tests: ${#failed[@]} of $total phases FAILED: $(IFS=';'; echo "${failed[*]}" | sed 's/;/; /g')$skipped_words"
   exit 1
 fi
-if ((quick)); then
-  echo "moxPeek tests: the quick run passed (the full run: scripts/test.sh)"
+if ((repeat)); then
+  echo "moxPeek tests: the end-to-end tests passed $repeat times over$skipped_words"
+elif ((quick)); then
+  echo "moxPeek tests: the quick run passed$skipped_words (the full run: scripts/test.sh)"
 else
-  echo "moxPeek tests: all $total phases passed"
+  echo "moxPeek tests: all $total phases passed$skipped_words"
 fi
