@@ -1,6 +1,7 @@
 #include "e2e/door_process.hpp"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <netinet/in.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -194,6 +196,41 @@ void prepare_child(const StartOptions& options) {
         alarm(options.alarm_seconds);
     }
 }
+
+}  // namespace
+
+std::vector<pid_t> processes_of_session(pid_t leader) {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (!proc) {
+        return found;
+    }
+    while (const dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0') {
+            continue;
+        }
+        std::ifstream in(std::string("/proc/") + entry->d_name + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // pid (comm) state ppid pgrp session ...: the name may hold blanks
+        // and parentheses, so the fields are counted after its last ")".
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        char state = 0;
+        long parent = 0, group = 0, session = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld", &state, &parent, &group, &session) == 4 &&
+            session == leader && state != 'Z') {
+            found.push_back(static_cast<pid_t>(pid));
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+namespace {
 
 // Waits for `child` and ends as it ended: a shell between a host and the
 // door.
@@ -390,6 +427,15 @@ DoorProcess::~DoorProcess() {
     if (!reaped_) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
+    }
+    // Whatever the door's session still holds (the door itself where a
+    // host's script or shell stood above it, and anything it started)
+    // ends with the test: a failed row leaves no process behind. Its
+    // leader's pid is not reused while the session has members.
+    if (pid_ > 0) {
+        for (pid_t left : processes_of_session(pid_)) {
+            kill(left, SIGKILL);
+        }
     }
     if (to_door_ >= 0) {
         close(to_door_);

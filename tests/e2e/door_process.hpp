@@ -91,6 +91,9 @@ struct Command {
     std::vector<std::string> argv;
 };
 
+// The live processes of the session `leader` leads, or led (Linux /proc).
+std::vector<pid_t> processes_of_session(pid_t leader);
+
 class DoorProcess {
 public:
     // Starts the door with `args` (after the program name) in `directory`.

@@ -229,3 +229,31 @@ TEST(FewDescriptors, TheDoorSaysWhatFailed) {
 
 }  // namespace
 }  // namespace moxpeek::e2e
+
+namespace moxpeek::e2e {
+namespace {
+
+TEST(Harness, ARowThatEndsEarlyLeavesNoProcess) {
+    // The door two processes below its session's leader, as a host's
+    // script and a shell put it, on pipes (no terminal's hang-up ends it):
+    // a row that fails while it waits must not leave the door (or the
+    // shells) running on for minutes.
+    pid_t session = -1;
+    {
+        PageInstall install;
+        StartOptions options;
+        options.processes_above = 2;
+        DoorProcess door = install.start(Line::Pipes, options);
+        ASSERT_TRUE(arrived(door, PROMPT));
+        session = door.pid();
+        EXPECT_EQ(processes_of_session(session).size(), 3u) << "two shells and the door";
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!processes_of_session(session).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(processes_of_session(session).empty()) << "the door's session lives on";
+}
+
+}  // namespace
+}  // namespace moxpeek::e2e
