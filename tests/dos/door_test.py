@@ -2,8 +2,10 @@
 """The DOS door in DOSBox, as a DOS host starts it: "MOXPEEK path" with the
 keys on its standard input and the page on its standard output, both
 redirected to files. Every byte it writes is compared with what the POSIX
-door writes for the same files and keys (the date's second aside), and
-each run's exit status with the one the row expects.
+door writes for the same files and keys, and each run's exit status with
+the one the row expects. The page's date, written minutes before the
+POSIX door's, is checked on its own: DOSBox's clock is the machine's local
+time, so it lies within the DOSBox run, field by field.
 
     door_test.py DOS_BUILD_DIR POSIX_DOOR SOURCE_DIR
 """
@@ -13,11 +15,25 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosbox  # noqa: E402
 
 DATE = re.compile(rb"\x1b\[6;16H[^\r]*\r\n")
+DATE_TEXT = re.compile(rb"\x1b\[6;16H([^\r]*)\r\n")
+
+
+def date_within(page, started, ended):
+    """True when the page's date (as the C library's asctime writes it,
+    "Fri Dec 25 21:37:00 2026") is a local time from STARTED to ENDED."""
+    found = DATE_TEXT.search(page)
+    if not found:
+        return False
+    for second in range(int(started) - 1, int(ended) + 2):
+        if time.strftime("%a %b %d %H:%M:%S %Y", time.localtime(second)).encode() == found.group(1):
+            return True
+    return False
 
 
 def own_drop_file(data_directory, gate="1"):
@@ -105,8 +121,10 @@ def main():
         for n, (name, arguments, _, _) in enumerate(SYSOP_ROWS, 1):
             commands += ["CD \\SYSOP", f"C:\\MOXPEEK.EXE {arguments} < IN.TXT > OUT{n}.TXT"]
             commands += dosbox.status_lines(f"ST{n}.TXT") + ["CD \\"]
+        started = time.time()
         log = dosbox.run(drive, commands, timeout=300,
                          cwsdpmi=os.path.join(source, "third_party", "dos", "cwsdpmi", "CWSDPMI.EXE"))
+        ended = time.time()
 
         for n, (name, drop_name, drop, keys, screen, status, compared) in enumerate(table, 1):
             row = os.path.join(drive, f"R{n}")
@@ -125,6 +143,8 @@ def main():
                 if DATE.sub(b"", got) != DATE.sub(b"", want):
                     problems.append(f"bytes differ from the POSIX door's:\n  DOS   {got[:600]!r}\n"
                                     f"  POSIX {want[:600]!r}")
+                if DATE.search(got) and not date_within(got, started, ended):
+                    problems.append(f"the date is not the DOS clock's during the run: {DATE.search(got).group(0)!r}")
                 if not DATE.search(got) and status == 0 and b"Y" in keys and b"x" in keys:
                     problems.append("no date on the page")
             elif b"unable to use the caller's line" not in got:

@@ -57,6 +57,38 @@ TEST(DosClockTest, PausesLastTheirLengthOnTheTimer) {
     EXPECT_LT(now->month, 12);
 }
 
+TEST(DosClockTest, LocalTimeIsDossOwnFieldByField) {
+    // DOS's date (interrupt 21h, 2Ah) and time (2Ch), read around the
+    // clock's reading; a second that turns between them is read again.
+    RealModeDos real;
+    DosClock clock;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        Registers time_before{.ax = 0x2c00};
+        real.interrupt(0x21, time_before);
+        Registers date{.ax = 0x2a00};
+        real.interrupt(0x21, date);
+        const auto now = clock.local_now();
+        Registers time_after{.ax = 0x2c00};
+        real.interrupt(0x21, time_after);
+        Registers date_after{.ax = 0x2a00};
+        real.interrupt(0x21, date_after);
+        if (time_before.cx != time_after.cx || time_before.dx >> 8 != time_after.dx >> 8 || date.cx != date_after.cx ||
+            date.dx != date_after.dx) {
+            continue;
+        }
+        ASSERT_TRUE(now.has_value());
+        EXPECT_EQ(now->year, date.cx);
+        EXPECT_EQ(now->month + 1, date.dx >> 8) << "months from 0";
+        EXPECT_EQ(now->day, date.dx & 0xff);
+        EXPECT_EQ(now->weekday, date.ax & 0xff) << "days of the week from Sunday";
+        EXPECT_EQ(now->hour, time_before.cx >> 8);
+        EXPECT_EQ(now->minute, time_before.cx & 0xff);
+        EXPECT_EQ(now->second, time_before.dx >> 8);
+        return;
+    }
+    FAIL() << "the DOS clock's second turned at every reading";
+}
+
 // Captures what the door writes; its one key arrives when the DOS clock
 // reaches `key_at_ms`.
 class TimedKeyConsole final : public Console {

@@ -367,6 +367,16 @@ TEST_F(OtherHostTest, TheCallersTimeEndsEitherWait) {
     EXPECT_EQ(console.output.substr(console.output.size() - 4), "\r\n\r\n");
     EXPECT_GE(clock.now_ms, 120000u);
     EXPECT_LT(clock.now_ms, 121000u);
+    // Waited for a second at most at a time, so that the limit holds on
+    // a clock that jumps (a suspended machine, a set clock).
+    std::size_t waits = 0;
+    for (const std::string& event : log.events) {
+        if (event.rfind("peek ", 0) == 0) {
+            ++waits;
+            EXPECT_LE(std::stoul(event.substr(5)), 1000u) << event;
+        }
+    }
+    EXPECT_GE(waits, 120u);
 
     // 90 seconds left: the question answered at once, then no key.
     begin_run({&console, &clock, &files, &dos});

@@ -48,6 +48,8 @@ TEST_F(SysopTest, TheCheckReportsWhatARunWouldTake) {
     files.files["/bbs/BBSDEV.DRP"] = bbsdev_drp({{12, "UTF-8"}});
     files.files["/bbs/odd/USER.LST"] = std::string(1500, '\0');
     files.files["/bbs/ODD.DRP"] = own_drop_file({{18, "/bbs/odd"}, {1, "3"}});
+    files.files["/bbs/two/USER.LST"] = std::string(2048, '\0');
+    files.files["/bbs/TWO.DRP"] = own_drop_file({{18, "/bbs/two/"}, {1, "2"}});
     files.files["/bbs/WEB/DOOR32.SYS"] = door32_sys({{1, "5"}, {2, "9"}});
     FakeConsole socket(log, clock);
     lines.usable[7] = {LineType::Raw, &socket};
@@ -88,6 +90,9 @@ TEST_F(SysopTest, TheCheckReportsWhatARunWouldTake) {
         {"a user file of no whole number of records, a record past its end",
          {"/bbs/ODD.DRP"},
          {"warning: its size, 1500 bytes, is no whole number", "warning: record 3 is not in the file"}},
+        {"a record just past the end",
+         {"/bbs/TWO.DRP"},
+         {"2 records; the caller's is record 2", "warning: record 2 is not in the file"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
