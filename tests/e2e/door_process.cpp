@@ -211,8 +211,20 @@ std::vector<pid_t> processes_of_session(pid_t leader) {
         if (pid <= 0 || *end != '\0') {
             continue;
         }
-        std::ifstream in(std::string("/proc/") + entry->d_name + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Read with the system's calls: a process that ends between the
+        // listing and the read fails the read (ESRCH), which a stream
+        // would throw for.
+        const int fd = open((std::string("/proc/") + entry->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        char text[1024];
+        const ssize_t got = read(fd, text, sizeof text - 1);
+        close(fd);
+        if (got <= 0) {
+            continue;
+        }
+        const std::string stat(text, static_cast<std::size_t>(got));
         // pid (comm) state ppid pgrp session ...: the name may hold blanks
         // and parentheses, so the fields are counted after its last ")".
         const auto close = stat.rfind(')');
