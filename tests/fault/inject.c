@@ -1,0 +1,410 @@
+/* A preload library of the tests: makes a chosen call of the door fail.
+ *
+ *   LD_PRELOAD=libfault_inject.so MOXPEEK_FAULT='SPEC[;SPEC...]' moxpeek ...
+ *
+ * SPEC is CALL[@WHICH]:NTH[:TIMES[:ERROR]]: the NTH call of CALL (counted
+ * from 1, among those WHICH picks) and the TIMES after it (1 when left
+ * out; 0 for every one from there) fail with ERROR, an errno name (EIO
+ * when left out), or "short" for a read or write that does half of what
+ * it was asked. WHICH, for a call on a descriptor: file, tty, pipe or
+ * socket; for open and openat: a part of the path. CALL is one of read,
+ * write, poll, tcgetattr, tcsetattr, tcdrain, open, openat, lseek, fcntl,
+ * dup2, pipe2, sigaction, timer_create, timer_settime, malloc.
+ *
+ * MOXPEEK_FAULT_COUNTS=PATH writes, at exit, how many times each call was
+ * made (for a sweep that fails each allocation in turn). */
+/* Both names of a call (open and open64) are defined here, each as
+ * itself: the build's 64-bit file offsets would make one the other. */
+#undef _FILE_OFFSET_BITS
+#undef _TIME_BITS
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+enum call {
+    C_READ, C_WRITE, C_POLL, C_TCGETATTR, C_TCSETATTR, C_TCDRAIN, C_OPEN, C_OPENAT, C_LSEEK, C_FCNTL,
+    C_DUP2, C_PIPE2, C_SIGACTION, C_TIMER_CREATE, C_TIMER_SETTIME, C_MALLOC, C_COUNT
+};
+static const char* const names[C_COUNT] = {
+    "read", "write", "poll", "tcgetattr", "tcsetattr", "tcdrain", "open", "openat", "lseek", "fcntl",
+    "dup2", "pipe2", "sigaction", "timer_create", "timer_settime", "malloc"};
+
+#define SHORT (-1)
+#define MAX_SPECS 8
+
+struct spec {
+    enum call call;
+    char which[64];
+    unsigned long nth, times, seen;
+    int error;
+};
+static struct spec specs[MAX_SPECS];
+static int spec_count;
+static unsigned long made[C_COUNT];
+static int ready;
+
+static int error_named(const char* name) {
+    static const struct { const char* name; int value; } known[] = {
+        {"EIO", EIO}, {"EINTR", EINTR}, {"ENOMEM", ENOMEM}, {"EAGAIN", EAGAIN}, {"EBADF", EBADF},
+        {"EPIPE", EPIPE}, {"EMFILE", EMFILE}, {"ENOSPC", ENOSPC}, {"EINVAL", EINVAL}, {"EPERM", EPERM},
+        {"ECONNRESET", ECONNRESET}, {"ENOENT", ENOENT}, {"EACCES", EACCES}};
+    if (strcmp(name, "short") == 0) {
+        return SHORT;
+    }
+    for (size_t i = 0; i < sizeof known / sizeof known[0]; ++i) {
+        if (strcmp(name, known[i].name) == 0) {
+            return known[i].value;
+        }
+    }
+    return EIO;
+}
+
+/* Parsed by hand: nothing here may allocate. */
+static void parse(const char* text) {
+    while (*text && spec_count < MAX_SPECS) {
+        char one[160];
+        size_t n = strcspn(text, ";");
+        if (n >= sizeof one) {
+            n = sizeof one - 1;
+        }
+        memcpy(one, text, n);
+        one[n] = '\0';
+        text += n + (text[n] == ';');
+        struct spec* s = &specs[spec_count];
+        memset(s, 0, sizeof *s);
+        s->times = 1;
+        s->error = EIO;
+        char* fields[4] = {one, NULL, NULL, NULL};
+        for (int f = 1; f < 4; ++f) {
+            char* colon = fields[f - 1] ? strchr(fields[f - 1], ':') : NULL;
+            if (colon) {
+                *colon = '\0';
+                fields[f] = colon + 1;
+            }
+        }
+        char* at = strchr(fields[0], '@');
+        if (at) {
+            *at = '\0';
+            strncpy(s->which, at + 1, sizeof s->which - 1);
+        }
+        int known = 0;
+        for (int c = 0; c < C_COUNT; ++c) {
+            if (strcmp(fields[0], names[c]) == 0) {
+                s->call = (enum call)c;
+                known = 1;
+            }
+        }
+        if (!known || !fields[1]) {
+            continue;
+        }
+        s->nth = strtoul(fields[1], NULL, 10);
+        if (fields[2]) {
+            s->times = strtoul(fields[2], NULL, 10);
+        }
+        if (fields[3]) {
+            s->error = error_named(fields[3]);
+        }
+        ++spec_count;
+    }
+}
+
+static void write_counts(void) {
+    const char* path = getenv("MOXPEEK_FAULT_COUNTS");
+    if (!path) {
+        return;
+    }
+    int fd = (int)syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return;
+    }
+    for (int c = 0; c < C_COUNT; ++c) {
+        char line[64];
+        int n = snprintf(line, sizeof line, "%s %lu\n", names[c], made[c]);
+        if (n > 0) {
+            (void)!syscall(SYS_write, fd, line, (size_t)n);
+        }
+    }
+    syscall(SYS_close, fd);
+}
+
+__attribute__((constructor)) static void start(void) {
+    const char* text = getenv("MOXPEEK_FAULT");
+    if (text) {
+        parse(text);
+    }
+    atexit(write_counts);
+    ready = 1;
+}
+
+static int kind_matches(const char* which, int fd) {
+    struct stat st;
+    if (fd < 0 || syscall(SYS_fstat, fd, &st) != 0) {
+        return 0;
+    }
+    if (strcmp(which, "file") == 0) {
+        return S_ISREG(st.st_mode);
+    }
+    if (strcmp(which, "pipe") == 0) {
+        return S_ISFIFO(st.st_mode);
+    }
+    if (strcmp(which, "socket") == 0) {
+        return S_ISSOCK(st.st_mode);
+    }
+    if (strcmp(which, "tty") == 0) {
+        return S_ISCHR(st.st_mode) && isatty(fd);
+    }
+    return 0;
+}
+
+/* The error the call fails with, or 0 to let it through. */
+static int fault(enum call call, int fd, const char* path) {
+    if (!ready) {
+        return 0;
+    }
+    ++made[call];
+    for (int i = 0; i < spec_count; ++i) {
+        struct spec* s = &specs[i];
+        if (s->call != call) {
+            continue;
+        }
+        if (s->which[0]) {
+            int matches = path ? strstr(path, s->which) != NULL : kind_matches(s->which, fd);
+            if (!matches) {
+                continue;
+            }
+        }
+        ++s->seen;
+        if (s->seen >= s->nth && (s->times == 0 || s->seen < s->nth + s->times)) {
+            return s->error;
+        }
+    }
+    return 0;
+}
+
+#define REAL(type, name, ...)                                  \
+    static type (*real)(__VA_ARGS__);                          \
+    if (!real) {                                               \
+        real = (type(*)(__VA_ARGS__))dlsym(RTLD_NEXT, name);   \
+    }
+
+ssize_t read(int fd, void* buffer, size_t n) {
+    REAL(ssize_t, "read", int, void*, size_t);
+    int e = fault(C_READ, fd, NULL);
+    if (e == SHORT) {
+        return real(fd, buffer, n > 1 ? n / 2 : n);
+    }
+    if (e) {
+        errno = e;
+        return -1;
+    }
+    return real(fd, buffer, n);
+}
+
+ssize_t write(int fd, const void* buffer, size_t n) {
+    REAL(ssize_t, "write", int, const void*, size_t);
+    int e = fault(C_WRITE, fd, NULL);
+    if (e == SHORT) {
+        return real(fd, buffer, n > 1 ? n / 2 : n);
+    }
+    if (e) {
+        errno = e;
+        return -1;
+    }
+    return real(fd, buffer, n);
+}
+
+int poll(struct pollfd* fds, nfds_t n, int timeout) {
+    REAL(int, "poll", struct pollfd*, nfds_t, int);
+    int e = fault(C_POLL, n > 0 ? fds[0].fd : -1, NULL);
+    if (e > 0) {
+        errno = e;
+        return -1;
+    }
+    return real(fds, n, timeout);
+}
+
+int tcgetattr(int fd, struct termios* t) {
+    REAL(int, "tcgetattr", int, struct termios*);
+    int e = fault(C_TCGETATTR, fd, NULL);
+    if (e > 0) {
+        errno = e;
+        return -1;
+    }
+    return real(fd, t);
+}
+
+int tcsetattr(int fd, int when, const struct termios* t) {
+    REAL(int, "tcsetattr", int, int, const struct termios*);
+    int e = fault(C_TCSETATTR, fd, NULL);
+    if (e > 0) {
+        errno = e;
+        return -1;
+    }
+    return real(fd, when, t);
+}
+
+int tcdrain(int fd) {
+    REAL(int, "tcdrain", int);
+    int e = fault(C_TCDRAIN, fd, NULL);
+    if (e > 0) {
+        errno = e;
+        return -1;
+    }
+    return real(fd);
+}
+
+static int open_as(const char* name, enum call call, int dirfd, const char* path, int flags, mode_t mode) {
+    int e = fault(call, -1, path);
+    if (e > 0) {
+        errno = e;
+        return -1;
+    }
+    if (call == C_OPEN) {
+        REAL(int, name, const char*, int, ...);
+        return real(path, flags, mode);
+    }
+    REAL(int, name, int, const char*, int, ...);
+    return real(dirfd, path, flags, mode);
+}
+
+#define MODE_OF(flags)                                      \
+    mode_t mode = 0;                                        \
+    if ((flags) & (O_CREAT | O_TMPFILE)) {                  \
+        va_list more;                                       \
+        va_start(more, flags);                              \
+        mode = (mode_t)va_arg(more, int);                   \
+        va_end(more);                                       \
+    }
+
+int open(const char* path, int flags, ...) {
+    MODE_OF(flags);
+    return open_as("open", C_OPEN, AT_FDCWD, path, flags, mode);
+}
+int open64(const char* path, int flags, ...) {
+    MODE_OF(flags);
+    return open_as("open64", C_OPEN, AT_FDCWD, path, flags, mode);
+}
+int openat(int dirfd, const char* path, int flags, ...) {
+    MODE_OF(flags);
+    return open_as("openat", C_OPENAT, dirfd, path, flags, mode);
+}
+int openat64(int dirfd, const char* path, int flags, ...) {
+    MODE_OF(flags);
+    return open_as("openat64", C_OPENAT, dirfd, path, flags, mode);
+}
+
+off_t lseek(int fd, off_t offset, int whence) {
+    REAL(off_t, "lseek", int, off_t, int);
+    int e = fault(C_LSEEK, fd, NULL);
+    if (e > 0) {
+        errno = e;
+        return -1;
+    }
+    return real(fd, offset, whence);
+}
+off64_t lseek64(int fd, off64_t offset, int whence) {
+    REAL(off64_t, "lseek64", int, off64_t, int);
+    int e = fault(C_LSEEK, fd, NULL);
+    if (e > 0) {
+        errno = e;
+        return -1;
+    }
+    return real(fd, offset, whence);
+}
+
+static int fcntl_as(const char* name, int fd, int command, void* argument) {
+    int e = fault(C_FCNTL, fd, NULL);
+    if (e > 0) {
+        errno = e;
+        return -1;
+    }
+    REAL(int, name, int, int, ...);
+    return real(fd, command, argument);
+}
+int fcntl(int fd, int command, ...) {
+    va_list more;
+    va_start(more, command);
+    void* argument = va_arg(more, void*);
+    va_end(more);
+    return fcntl_as("fcntl", fd, command, argument);
+}
+int fcntl64(int fd, int command, ...) {
+    va_list more;
+    va_start(more, command);
+    void* argument = va_arg(more, void*);
+    va_end(more);
+    return fcntl_as("fcntl64", fd, command, argument);
+}
+
+int dup2(int from, int to) {
+    REAL(int, "dup2", int, int);
+    int e = fault(C_DUP2, from, NULL);
+    if (e > 0) {
+        errno = e;
+        return -1;
+    }
+    return real(from, to);
+}
+
+int pipe2(int fds[2], int flags) {
+    REAL(int, "pipe2", int*, int);
+    int e = fault(C_PIPE2, -1, NULL);
+    if (e > 0) {
+        errno = e;
+        return -1;
+    }
+    return real(fds, flags);
+}
+
+int sigaction(int signal_number, const struct sigaction* action, struct sigaction* old) {
+    REAL(int, "sigaction", int, const struct sigaction*, struct sigaction*);
+    int e = action ? fault(C_SIGACTION, -1, NULL) : 0;
+    if (e > 0) {
+        errno = e;
+        return -1;
+    }
+    return real(signal_number, action, old);
+}
+
+int timer_create(clockid_t clock, struct sigevent* event, timer_t* timer) {
+    REAL(int, "timer_create", clockid_t, struct sigevent*, timer_t*);
+    int e = fault(C_TIMER_CREATE, -1, NULL);
+    if (e > 0) {
+        errno = e;
+        return -1;
+    }
+    return real(clock, event, timer);
+}
+
+int timer_settime(timer_t timer, int flags, const struct itimerspec* when, struct itimerspec* old) {
+    REAL(int, "timer_settime", timer_t, int, const struct itimerspec*, struct itimerspec*);
+    int e = fault(C_TIMER_SETTIME, -1, NULL);
+    if (e > 0) {
+        errno = e;
+        return -1;
+    }
+    return real(timer, flags, when, old);
+}
+
+/* The C library's own allocator, which operator new reaches through malloc. */
+extern void* __libc_malloc(size_t n);
+
+void* malloc(size_t n) {
+    if (fault(C_MALLOC, -1, NULL) > 0) {
+        errno = ENOMEM;
+        return NULL;
+    }
+    return __libc_malloc(n);
+}
