@@ -73,7 +73,13 @@ if [[ $arch == win64 || $arch == win32 ]]; then
   # callers, the manual as text and the entries of Windows hosts, every
   # text with CR LF line ends.
   need_packages zip man-db groff-base dos2unix
-  scripts/cross-test.sh "$arch" >/dev/null
+  # The tests' own output is kept, and shown when they fail: which test
+  # failed, and how.
+  if ! scripts/cross-test.sh "$arch" >"build-package-$arch.tests.log" 2>&1; then
+    tail -n 60 "build-package-$arch.tests.log"
+    echo "package.sh: the $arch tests failed (build-package-$arch.tests.log)" >&2
+    exit 1
+  fi
   out=build-package-$arch
   rm -rf "$out" && mkdir -p "$out/moxpeek"
   strip=$([ "$arch" = win64 ] && echo x86_64 || echo i686)-w64-mingw32-strip

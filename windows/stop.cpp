@@ -69,7 +69,9 @@ struct Deadline {
     bool made = false;
     std::thread watch;
 };
-Deadline deadline;
+// Never destroyed: its watch thread waits on it as long as the process
+// lives, past the static destructors that run at exit.
+Deadline& deadline = *new Deadline;
 
 std::uint64_t now_ms() {
     return GetTickCount64();
