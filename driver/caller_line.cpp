@@ -34,7 +34,9 @@ std::string handed_line_words(const LineCandidate& line) {
     return "";
 }
 
-const std::string STANDARD = "standard input and output (telnet commands dropped from what the caller types)";
+// Plain text, not a std::string: nothing that allocates is made before
+// main, where a failed allocation could not be reported.
+constexpr const char* STANDARD = "standard input and output (telnet commands dropped from what the caller types)";
 
 // The candidates of the drop file's line, standard input and output when
 // it names none.
@@ -94,7 +96,7 @@ ChosenLine environment_socket(const Platform& p, const std::string& text) {
 ChosenLine taken(const Platform& p, const LineCandidate& line, std::string why) {
     switch (line.kind) {
     case Kind::Standard:
-        return {LineCandidate{}, why.empty() ? STANDARD : STANDARD + ": " + why, "", ""};
+        return {LineCandidate{}, why.empty() ? STANDARD : STANDARD + (": " + why), "", ""};
     case Kind::Unusable:
         return {line, "", "a kind of line the door cannot use", ""};
     case Kind::Handed:
@@ -144,7 +146,7 @@ ChosenLine choose_caller_line(LineChoice choice) {
 
 ChosenLine describe_caller_line(LineChoice choice) {
     if (choice == LineChoice::Standard) {
-        return {LineCandidate{}, "The caller is on " + STANDARD + ": --line=stdio.", "", ""};
+        return {LineCandidate{}, std::string("The caller is on ") + STANDARD + ": --line=stdio.", "", ""};
     }
     // The starts that take another line before the drop file's own, each
     // with the line it takes.
@@ -191,7 +193,7 @@ ChosenLine describe_caller_line(LineChoice choice) {
         }
         const std::string started = good_starts.empty() ? "" : "A run started " + good_starts + " would succeed; ";
         if (line.kind == Kind::Standard) {
-            ChosenLine chosen{line, "The caller is on " + STANDARD + "." + why, "", ""};
+            ChosenLine chosen{line, std::string("The caller is on ") + STANDARD + "." + why, "", ""};
             if (needs_variable) {
                 chosen.verdict =
                     "A run started on a terminal, a pipe or a socket would succeed; started otherwise, "
@@ -215,7 +217,7 @@ ChosenLine describe_caller_line(LineChoice choice) {
                                  : started + "started otherwise, " + at + " must be the caller's connection or ") +
                     "the run fails (status 2)."};
     }
-    return {LineCandidate{}, "The caller is on " + STANDARD + ".", "", ""};
+    return {LineCandidate{}, std::string("The caller is on ") + STANDARD + ".", "", ""};
 }
 
 std::unique_ptr<Console> open_caller_line(const ChosenLine& chosen, std::string& why) {

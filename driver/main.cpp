@@ -2,6 +2,7 @@
 // The host starts it with the path of its drop file.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "driver/check.hpp"
 #include "driver/command_line.hpp"
@@ -10,19 +11,31 @@
 #include "platform/session.hpp"
 
 int main(int argc, char** argv) {
-    // The session owns what the door changes about its process and puts it
-    // back once, when it goes out of scope: after the run, whatever ended it.
-    moxpeek::Session session;
-    moxpeek::begin_run(session.platform());
-    // A sysop at a shell (--help, --version, --check): plain text, no caller.
-    const moxpeek::CommandLine command_line = moxpeek::read_command_line(argc, argv);
-    if (const auto answer = moxpeek::answer_sysop(command_line)) {
-        return moxpeek::print_plain(answer->text) ? answer->status : moxpeek::EXIT_NO_DATA;
+    try {
+        // The session owns what the door changes about its process and puts
+        // it back once, when it goes out of scope: after the run, whatever
+        // ended it.
+        moxpeek::Session session;
+        moxpeek::begin_run(session.platform());
+        // A sysop at a shell (--help, --version, --check): plain text, no caller.
+        const moxpeek::CommandLine command_line = moxpeek::read_command_line(argc, argv);
+        if (const auto answer = moxpeek::answer_sysop(command_line)) {
+            return moxpeek::print_plain(answer->text) ? answer->status : moxpeek::EXIT_NO_DATA;
+        }
+        if (!session.failure().empty()) {
+            return moxpeek::refuse_run(session.failure());
+        }
+        return moxpeek::run_door(command_line);
+    } catch (const std::bad_alloc&) {
+        // Memory the run's own handling could not have: before the run (the
+        // session's parts, the command line) or for a sysop's answer. The
+        // session, unwound, has put back what it had changed. The line
+        // ends are the caller's, as the run's own message has them.
+        static const char text[] = "\r\ncannot allocate memory\r\n";
+        (void)!std::fwrite(text, 1, sizeof text - 1, stdout);
+        std::fflush(stdout);
+        return moxpeek::EXIT_NO_DATA;
     }
-    if (!session.failure().empty()) {
-        return moxpeek::refuse_run(session.failure());
-    }
-    return moxpeek::run_door(command_line);
 }
 
 // What std::terminate does: only a fault of the door's own (an exception

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "posix/line_modes.hpp"
 #include "posix/posix_internal.hpp"
@@ -40,7 +41,9 @@ short wait_for(int fd, short events, int timeout_ms, int watched = -1) {
         int n = poll(p, watched >= 0 ? 3 : 2, left);
         if (n < 0) {
             if (errno != EINTR) {
-                return POLLERR;
+                // No memory for the wait, say: a wait that cannot be made
+                // must not turn into a read or write that blocks unbounded.
+                throw std::system_error(errno, std::generic_category(), "unable to wait for the caller's line");
             }
             if (timeout_ms > 0) {
                 const std::uint64_t now = clock.monotonic_ms();
@@ -157,14 +160,16 @@ void PosixConsole::fetch(int timeout_ms) {
             if (timeout_ms == 0) {
                 return;
             }
-        } else if (handed_ || in_line_modes(input_fd_)) {
-            // A terminal in raw mode has no end-of-file key: its input ends
-            // only when the line hangs up, whatever the output is. A line
-            // handed over by its descriptor ends when the caller has gone
-            // (a TCP connection closed, a relay gone).
+        } else if (n < 0 || handed_ || in_line_modes(input_fd_)) {
+            // A read that fails (EIO, ECONNRESET) is a line gone, on every
+            // kind of line: no answer, least of all a no. A terminal in raw
+            // mode has no end-of-file key: its input ends only when the
+            // line hangs up, whatever the output is. A line handed over by
+            // its descriptor ends when the caller has gone (a TCP
+            // connection closed, a relay gone).
             end_program(EXIT_HANGUP);
         } else {
-            input_ended_ = true;  // end of a pipe or socket, or an error that ends it
+            input_ended_ = true;  // the end of a pipe or socket
         }
     }
 }

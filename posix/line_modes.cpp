@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include "posix/signal_internal.hpp"
@@ -29,6 +30,22 @@ struct LineTerminal {
 LineTerminal line_terminals[MAX_LINE_TERMINALS];
 volatile sig_atomic_t line_terminal_count = 0;
 
+// The terminal calls, again when a signal interrupts them (a handler of
+// the door's, or a host's job control). Safe in a signal handler.
+int get_modes(int fd, struct termios& t) {
+    int result;
+    while ((result = tcgetattr(fd, &t)) != 0 && errno == EINTR) {
+    }
+    return result;
+}
+
+int set_modes(int fd, const struct termios& t) {
+    int result;
+    while ((result = tcsetattr(fd, TCSANOW, &t)) != 0 && errno == EINTR) {
+    }
+    return result;
+}
+
 bool same_terminal(int a, int b) {
     struct stat sa, sb;
     return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev && sa.st_ino == sb.st_ino;
@@ -52,7 +69,7 @@ bool take_terminal(int fd, bool input, bool output) {
     }
     LineTerminal entry;
     entry.fd = fd;
-    if (tcgetattr(fd, &entry.own) != 0) {
+    if (get_modes(fd, entry.own) != 0) {
         return false;
     }
     entry.door = entry.own;
@@ -68,7 +85,7 @@ bool take_terminal(int fd, bool input, bool output) {
         line_terminals[line_terminal_count] = entry;
         line_terminal_count = line_terminal_count + 1;
     }
-    if (tcsetattr(fd, TCSANOW, &entry.door) != 0) {
+    if (set_modes(fd, entry.door) != 0) {
         signal_internal::SignalsHeld held;
         line_terminal_count = line_terminal_count - 1;
         return false;
@@ -78,15 +95,17 @@ bool take_terminal(int fd, bool input, bool output) {
 
 }  // namespace
 
-void put_back_own_modes() {
+bool put_back_own_modes() {
+    bool all = true;
     for (int i = line_terminal_count - 1; i >= 0; --i) {
-        tcsetattr(line_terminals[i].fd, TCSANOW, &line_terminals[i].own);
+        all = set_modes(line_terminals[i].fd, line_terminals[i].own) == 0 && all;
     }
+    return all;
 }
 
 void put_back_door_modes() {
     for (int i = 0; i < line_terminal_count; ++i) {
-        tcsetattr(line_terminals[i].fd, TCSANOW, &line_terminals[i].door);
+        set_modes(line_terminals[i].fd, line_terminals[i].door);
     }
 }
 
@@ -98,10 +117,11 @@ bool enter_line_modes(int input_fd, int output_fd) {
     return take_terminal(input_fd, true, false) && take_terminal(output_fd, false, true);
 }
 
-void restore_line_modes() {
+bool restore_line_modes() {
     signal_internal::SignalsHeld held;
-    put_back_own_modes();
+    const bool put_back = put_back_own_modes();
     line_terminal_count = 0;
+    return put_back;
 }
 
 bool in_line_modes(int fd) {

@@ -14,14 +14,15 @@ namespace moxpeek::posix {
 // set, when a terminal refused the door's modes; it keeps its own and is
 // not counted as the door's.
 bool enter_line_modes(int input_fd, int output_fd);
-// Gives every saved terminal its own modes back; safe to call again.
-void restore_line_modes();
+// Gives every saved terminal its own modes back; safe to call again. False
+// when a terminal refused them (errno says why).
+bool restore_line_modes();
 // True when `fd` is a terminal the door has put into its modes.
 bool in_line_modes(int fd);
 
 // For signal handlers (async-signal-safe, tcsetattr only): every saved
 // terminal's own modes, or the door's again after a stop.
-void put_back_own_modes();
+bool put_back_own_modes();
 void put_back_door_modes();
 
 }  // namespace moxpeek::posix

@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -223,14 +224,29 @@ void Session::restore() {
         restored_ = true;
         parts_->console.linger();
     }
-    restore_line_modes();
+    if (!restore_line_modes()) {
+        parts_->log.error(std::string("unable to put the terminal's own modes back: ") + std::strerror(errno));
+    }
     restore_signal_handling();
 }
 
 bool print_plain(std::string_view text) {
+    // A non-blocking output that is full is waited on, a minute at most
+    // without room: the sysop reads the text, slowly perhaps.
+    constexpr int STALL_MS = 60 * 1000;
     while (!text.empty()) {
         const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
         if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            struct pollfd room = {STDOUT_FILENO, POLLOUT, 0};
+            int ready;
+            while ((ready = poll(&room, 1, STALL_MS)) < 0 && errno == EINTR) {
+            }
+            if (ready <= 0 || (room.revents & (POLLERR | POLLNVAL))) {
+                return false;
+            }
             continue;
         }
         if (n <= 0) {

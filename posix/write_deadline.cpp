@@ -1,8 +1,13 @@
 #include "posix/write_deadline.hpp"
 
 #include <signal.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "platform/platform.hpp"
 #include "posix/line_modes.hpp"
@@ -22,6 +27,20 @@ volatile sig_atomic_t timer_made = 0;
 timer_t deadline_timer;
 bool timer_tried = false;   // made or refused: asked once a run
 bool signal_taken = false;  // the deadline's signal has the door's handler
+// Without a timer of its own (none to be had: `ulimit -i 0` leaves no
+// queued signal to make one with), the process's interval timer keeps the
+// deadline on SIGALRM. That signal carries no mark of its sender once the
+// queue is full, so the handler takes it for the deadline only once the
+// deadline has come; before it, it is a host's, and ends the door as one.
+volatile sig_atomic_t alarm_used = 0;
+struct timespec alarm_deadline = {};  // written with SIGALRM blocked, or before it is armed
+
+bool deadline_has_come() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec > alarm_deadline.tv_sec ||
+           (now.tv_sec == alarm_deadline.tv_sec && now.tv_nsec >= alarm_deadline.tv_nsec);
+}
 
 // Only the door's own timer ends a write on this signal: the kernel marks
 // its expiries SI_TIMER and carries the value the timer was made with.
@@ -41,8 +60,77 @@ extern "C" void on_realtime_signal(int signal_number, siginfo_t* info, void*) {
     }
 }
 
-void arm(const struct itimerspec& when, int flags) {
-    timer_settime(deadline_timer, flags, &when, nullptr);
+extern "C" void on_alarm(int signal_number) {
+    if (!alarm_used || !deadline_has_come()) {
+        signal_internal::end_as_signal(signal_number);
+        return;
+    }
+    deadline_passed = 1;
+    if (in_write_window) {
+        put_back_own_modes();
+        _exit(EXIT_DONE);
+    }
+}
+
+// Arms the interval timer for `when` from now, and the deadline the
+// handler checks with it.
+bool arm_alarm(const struct timespec& when) {
+    struct itimerval interval = {};
+    interval.it_value.tv_sec = when.tv_sec;
+    interval.it_value.tv_usec = static_cast<suseconds_t>(when.tv_nsec / 1000);
+    if (interval.it_value.tv_sec == 0 && interval.it_value.tv_usec == 0) {
+        interval.it_value.tv_usec = 1;  // a zero would disarm it
+    }
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    {
+        signal_internal::SignalsHeld held;
+        alarm_deadline.tv_sec = now.tv_sec + when.tv_sec;
+        alarm_deadline.tv_nsec = now.tv_nsec + when.tv_nsec;
+        if (alarm_deadline.tv_nsec >= 1000000000L) {
+            alarm_deadline.tv_nsec -= 1000000000L;
+            ++alarm_deadline.tv_sec;
+        }
+    }
+    return setitimer(ITIMER_REAL, &interval, nullptr) == 0;
+}
+
+// `when`: from now, or (TIMER_ABSTIME) on the monotonic clock. False
+// when the timer refuses.
+bool arm(const struct itimerspec& when, int flags) {
+    if (!alarm_used) {
+        return timer_settime(deadline_timer, flags, &when, nullptr) == 0;
+    }
+    struct timespec from_now = when.it_value;
+    if (flags & TIMER_ABSTIME) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long left_ns = (static_cast<long long>(when.it_value.tv_sec) - now.tv_sec) * 1000000000LL +
+                                  (when.it_value.tv_nsec - now.tv_nsec);
+        from_now.tv_sec = left_ns > 0 ? static_cast<time_t>(left_ns / 1000000000LL) : 0;
+        from_now.tv_nsec = left_ns > 0 ? static_cast<long>(left_ns % 1000000000LL) : 0;
+    }
+    return arm_alarm(from_now);
+}
+
+// The interval timer in the POSIX timer's place; false when it cannot be
+// had either. Says which in the sysop's log.
+bool use_alarm_instead(int timer_error) {
+    SystemLog* log = platform().log;
+    const std::string why = std::string("no timer of the door's own: ") + std::strerror(timer_error);
+    if (!signal_internal::take_over(SIGALRM, on_alarm, 0, signal_internal::IfIgnored::Take)) {
+        if (log) {
+            log->error("the caller's time limit does not bound writes to the caller's line (" + why +
+                       "; SIGALRM refused)");
+        }
+        return false;
+    }
+    signal_internal::unblock(SIGALRM);
+    alarm_used = 1;
+    if (log) {
+        log->error("the caller's time limit is kept on writes by the interval timer, SIGALRM (" + why + ")");
+    }
+    return true;
 }
 
 }  // namespace
@@ -65,7 +153,13 @@ void take_over_deadline_signal() {
 
 void forget_write_deadline() {
     if (timer_made) {
-        timer_delete(deadline_timer);
+        if (alarm_used) {
+            const struct itimerval off = {};
+            setitimer(ITIMER_REAL, &off, nullptr);
+            alarm_used = 0;
+        } else {
+            timer_delete(deadline_timer);
+        }
         timer_made = 0;
     }
     timer_tried = false;
@@ -94,7 +188,10 @@ void set_write_deadline(std::uint64_t deadline_ms) {
         event.sigev_notify = SIGEV_SIGNAL;
         event.sigev_signo = deadline_signal();
         event.sigev_value.sival_ptr = static_cast<void*>(&deadline_timer);
-        if (!signal_taken || timer_create(CLOCK_MONOTONIC, &event, &deadline_timer) != 0) {
+        if (!signal_taken) {
+            return;
+        }
+        if (timer_create(CLOCK_MONOTONIC, &event, &deadline_timer) != 0 && !use_alarm_instead(errno)) {
             return;
         }
         timer_made = 1;
@@ -109,7 +206,16 @@ void set_write_deadline(std::uint64_t deadline_ms) {
     if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) {
         when.it_value.tv_nsec = 1;  // a zero would disarm it
     }
-    arm(when, TIMER_ABSTIME);
+    if (!arm(when, TIMER_ABSTIME) && !alarm_used) {
+        // A timer made but not armed keeps no time: the interval timer does.
+        const int error = errno;
+        timer_delete(deadline_timer);
+        if (!use_alarm_instead(error)) {
+            timer_made = 0;
+            return;
+        }
+        arm(when, TIMER_ABSTIME);
+    }
 }
 
 WriteWindow::WriteWindow(Moment moment) {
