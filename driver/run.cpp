@@ -83,13 +83,15 @@ int run_sequence(const CommandLine& command_line, std::unique_ptr<Console>& line
     }
     const std::string drop_file = *command_line.drop_file;
 
-    switch (take_drop_file(drop_file, named_format(command_line))) {
+    std::string read_failure;
+    switch (take_drop_file(drop_file, named_format(command_line), &read_failure)) {
     case Gate::Open:
         break;
     case Gate::Closed:
         return EXIT_USAGE_OR_GATE;
     case Gate::Unreadable:
-        return cannot_go_on("unable to read data from " + drop_file, why_unreadable(drop_file));
+        return cannot_go_on("unable to read data from " + drop_file,
+                            read_failure.empty() ? why_unreadable(drop_file) : read_failure);
     case Gate::Empty:
         return cannot_go_on("unable to read data from " + drop_file, EMPTY_DROP_FILE);
     }
@@ -126,7 +128,7 @@ int run_sequence(const CommandLine& command_line, std::unique_ptr<Console>& line
     }
 
     put_text(CLEAR_SCREEN);
-    std::string read_failure;
+    read_failure.clear();
     if (const ScreenFile shown = show_screen_file(SCREEN_FILE_NAME, &read_failure); shown != ScreenFile::Shown) {
         if (shown == ScreenFile::NoMemory) {
             put_text(NO_MEMORY_TEXT);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "platform/platform.hpp"
 
@@ -26,6 +27,7 @@ public:
     // True when a read of the file failed: the text then ended early, and
     // is no text of the file.
     bool failed() const { return !file_->error().empty(); }
+    std::string error() const { return file_->error(); }
 
 private:
     std::unique_ptr<ReadFile> file_;

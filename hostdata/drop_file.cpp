@@ -100,16 +100,23 @@ Gate own_gate(DosTextReader& text) {
 
 }  // namespace
 
-Gate take_drop_file(const std::string& path, std::optional<DropFormat> named_as) {
+Gate take_drop_file(const std::string& path, std::optional<DropFormat> named_as, std::string* failure) {
     auto file = platform().files->open(path);
     if (!file) {
         return Gate::Unreadable;
     }
+    // A read or seek that failed: the file's own reason, for the sysop.
+    const auto unreadable = [&](const std::string& error) {
+        if (failure) {
+            *failure = error;
+        }
+        return Gate::Unreadable;
+    };
     // A file of no lines is no host's drop file: read as the door's own it
     // would open the gate and show record 0 of USER.LST, the sysop's.
     const std::optional<bool> empty = holds_no_lines(*file);
     if (!empty) {
-        return Gate::Unreadable;
+        return unreadable(file->error());
     }
     if (*empty) {
         return Gate::Empty;
@@ -122,7 +129,7 @@ Gate take_drop_file(const std::string& path, std::optional<DropFormat> named_as)
         std::string text(BBSDEV_MAX_SIZE + 1, '\0');
         text.resize(file->read(text.data(), text.size()));
         if (!file->error().empty()) {
-            return Gate::Unreadable;
+            return unreadable(file->error());
         }
         if (says_bbsdev_version(text)) {
             if (text.size() > BBSDEV_MAX_SIZE || !take_bbsdev_drop_file(text, platform().clock->utc_now())) {
@@ -133,7 +140,7 @@ Gate take_drop_file(const std::string& path, std::optional<DropFormat> named_as)
     } else if (by_name != DropFormat::Own) {
         DropLines lines;
         if (!lines.read(*file)) {
-            return Gate::Unreadable;
+            return unreadable(file->error());
         }
         if (const DropFormat format = recognise_drop_file(by_name, lines); format != DropFormat::Own) {
             take_other_drop_file(format, lines);
@@ -141,10 +148,11 @@ Gate take_drop_file(const std::string& path, std::optional<DropFormat> named_as)
         }
     }
     if (!file->seek(0)) {
-        return Gate::Unreadable;
+        return unreadable(file->error());
     }
     DosTextReader text(std::move(file));
-    return own_gate(text);
+    const Gate own = own_gate(text);
+    return own == Gate::Unreadable ? unreadable(text.error()) : own;
 }
 
 Gate check_drop_file(const std::string& path) {

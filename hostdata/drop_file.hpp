@@ -24,7 +24,9 @@ enum class Gate {
 // driver reports.
 // `named_as`: the format the host named the file as, where its name does
 // not say (BBSDEV_DRP names a BBSDEV.DRP whatever it is called).
-Gate take_drop_file(const std::string& path, std::optional<DropFormat> named_as = std::nullopt);
+// `failure`, when given, receives the system's reason for a read that failed.
+Gate take_drop_file(const std::string& path, std::optional<DropFormat> named_as = std::nullopt,
+                    std::string* failure = nullptr);
 
 // Why a run refuses an empty drop file, for the sysop.
 inline constexpr const char* EMPTY_DROP_FILE = "the file holds no lines: the host wrote no drop file, or not this one";
