@@ -11,6 +11,9 @@ import sys
 import tempfile
 import time
 
+# The loader of the build's width, as scripts/cross-test.sh chose it.
+WINE = os.environ.get("MOXPEEK_WINE", "wine")
+
 
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
@@ -44,9 +47,9 @@ def main():
     host = tempfile.mkdtemp(prefix="moxpeek-bench-win-")
     subprocess.run(["bash", os.path.join(source, "scripts", "sample-host.sh"), host], check=True,
                    stdout=subprocess.DEVNULL)
-    door = subprocess.Popen(["wine", windows_path(os.path.join(build, "moxpeek.exe")), "MOXPEEK.DRP"], cwd=host,
+    door = subprocess.Popen([WINE, windows_path(os.path.join(build, "moxpeek.exe")), "MOXPEEK.DRP"], cwd=host,
                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
-    floor = subprocess.Popen(["wine", windows_path(os.path.join(build, "tests", "windows_floor.exe"))],
+    floor = subprocess.Popen([WINE, windows_path(os.path.join(build, "tests", "windows_floor.exe"))],
                              stdout=subprocess.DEVNULL)
     time.sleep(3)  # past wine's start and the question
     door.stdin.write(b"y")

@@ -23,4 +23,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Every executable carries its runtime: moxpeek.exe runs with no DLL beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# The wine loader of the build's width (scripts/packages.sh: wine_loader).
+if(MOXPEEK_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${MOXPEEK_WINE})
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+endif()

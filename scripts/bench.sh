@@ -19,6 +19,8 @@ named=" ${*#--short} "
 if [[ $named =~ ^\ *$ || $named == *" windows "* ]] && [ -x build-win64/moxpeek.exe ] &&
   [ -x build-win64/tests/windows_floor.exe ] && command -v wine >/dev/null; then
   export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$PWD/build-win64/wine}
+  MOXPEEK_WINE=$(wine_loader win64)
+  export MOXPEEK_WINE WINELOADER=$MOXPEEK_WINE
   seconds=10
   [ "${1:-}" = --short ] && seconds=3
   python3 bench/windows_wait.py build-win64 "$PWD" "$seconds"

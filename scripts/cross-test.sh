@@ -29,7 +29,7 @@ if [ "$target" = dos ]; then
   dir=build-dos
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/djgpp.cmake -DMOXPEEK_DJGPP="$djgpp" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOXPEEK_TESTS=ON -DMOXPEEK_GTEST_SOURCE=/usr/src/googletest \
-    -DMOXPEEK_WERROR=ON >/dev/null
+    -DMOXPEEK_WERROR=ON -DMOXPEEK_WINE="$MOXPEEK_WINE" >/dev/null
   cmake --build "$dir" -j "$(nproc)" >/dev/null
   file "$dir/moxpeek.exe"
   if [ ! -x build/moxpeek ]; then
@@ -56,10 +56,12 @@ if [[ $target == win* ]]; then
   fi
   need_packages cmake make g++ libgtest-dev python3 file "$mingw" wine "$wine_package"
   export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$PWD/build-$target/wine}
+  MOXPEEK_WINE=$(wine_loader "$target")
+  export MOXPEEK_WINE WINELOADER=$MOXPEEK_WINE
   dir=build-$target
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake -DMOXPEEK_WINDOWS="$target" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOXPEEK_TESTS=ON -DMOXPEEK_GTEST_SOURCE=/usr/src/googletest \
-    -DMOXPEEK_WERROR=ON >/dev/null
+    -DMOXPEEK_WERROR=ON -DMOXPEEK_WINE="$MOXPEEK_WINE" >/dev/null
   cmake --build "$dir" -j "$(nproc)" >/dev/null
   file "$dir/moxpeek.exe"
   (cd "$dir" && ctest --output-on-failure -j "$(nproc)" --timeout 300)
@@ -72,7 +74,7 @@ if [[ $target == win* ]]; then
   # usage text's toolchain, and a reader that goes away (a Windows pipe
   # tells a writer only when it writes; the rows' bounds are a native
   # start's).
-  MOXPEEK_TEST_WRAPPER=wine MOXPEEK_TEST_BINARY="$PWD/$dir/moxpeek.exe" build/tests/e2e_tests --gtest_brief=1 \
+  MOXPEEK_TEST_WRAPPER=$MOXPEEK_WINE MOXPEEK_TEST_BINARY="$PWD/$dir/moxpeek.exe" build/tests/e2e_tests --gtest_brief=1 \
     --gtest_filter='Lines/RunTest.*/pipes:Lines/PageTest.*/pipes:SlowLine.QuestionAndAnswerOnNonBlockingPipes:*pipes_input_ends*:-*WithoutArgumentPrintsUsage*'
   # A Windows host's DOOR32.SYS socket, through a host program of the
   # tests' own, against the POSIX door's bytes.

@@ -35,3 +35,15 @@ clang_runtime_package() {
   version=$(clang --version 2>/dev/null | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
   echo "libclang-rt-${version:-14}-dev"
 }
+
+# The wine loader for a Windows build (win64 or win32). Once the 32-bit wine
+# is installed (for win32), plain "wine" is its loader, which cannot start a
+# 64-bit program in a prefix that the 64-bit wine made ("could not load
+# kernel32.dll"): a 64-bit program gets the 64-bit loader by name.
+wine_loader() {
+  if [ "$1" = win64 ] && [ -x /usr/lib/wine/wine64 ]; then
+    echo /usr/lib/wine/wine64
+  else
+    echo wine
+  fi
+}

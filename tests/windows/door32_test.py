@@ -20,6 +20,9 @@ import sys
 import tempfile
 import time
 
+# The loader of the build's width, as scripts/cross-test.sh chose it.
+WINE = os.environ.get("MOXPEEK_WINE", "wine")
+
 PROMPT_END = b"\x1b[0;1;33m): "
 PASS_START = b"\x1b[1;34;40mPRESS A KEY"
 CLEARED = b"\x1b[2J\x1b[H"  # the screen cleared, the cursor at the top left
@@ -70,7 +73,7 @@ def windows_run(build, node, script, bbs=None, handle=None, line_type=None):
         host.append(handle or "")
     if line_type:
         host.append(line_type)
-    started = subprocess.Popen(["wine"] + host, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    started = subprocess.Popen([WINE] + host, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
     first = started.stdout.readline().decode()
     if not first.startswith("port "):
         raise RuntimeError(f"the host did not listen: {first!r}")
@@ -109,7 +112,7 @@ def time_limit(build, node, source, check):
         f.write(door_sys(3))
     door = [windows_path(os.path.join(build, "moxpeek.exe")), "DOOR.SYS"]
     start = time.monotonic()
-    asked = subprocess.Popen(["wine"] + door, cwd=node, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    asked = subprocess.Popen([WINE] + door, cwd=node, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     output = asked.stdout.read()  # the caller's input stays open, unanswered
     status = asked.wait(timeout=30)
     took = time.monotonic() - start
@@ -120,7 +123,7 @@ def time_limit(build, node, source, check):
     with open(os.path.join(node, "MOXPEEK.ANS"), "wb") as f:
         f.write(b"x" * (8 << 20))
     start = time.monotonic()
-    held = subprocess.Popen(["wine"] + door, cwd=node, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    held = subprocess.Popen([WINE] + door, cwd=node, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     held.stdin.write(b"y")
     held.stdin.flush()
     try:
@@ -148,7 +151,7 @@ def local_console(build, source, check):
         pid, fd = pty.fork()
         if pid == 0:
             os.chdir(work)
-            os.execvp("wine", ["wine", door, "MOXPEEK.DRP"])
+            os.execvp(WINE, [WINE, door, "MOXPEEK.DRP"])
         seen = b""
 
         def read_until(marker, limit=20.0):
