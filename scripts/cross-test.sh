@@ -29,7 +29,7 @@ if [ "$target" = dos ]; then
   dir=build-dos
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/djgpp.cmake -DMOXPEEK_DJGPP="$djgpp" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOXPEEK_TESTS=ON -DMOXPEEK_GTEST_SOURCE=/usr/src/googletest \
-    -DMOXPEEK_WERROR=ON -DMOXPEEK_WINE="$MOXPEEK_WINE" >/dev/null
+    -DMOXPEEK_WERROR=ON >/dev/null
   cmake --build "$dir" -j "$(nproc)" >/dev/null
   file "$dir/moxpeek.exe"
   if [ ! -x build/moxpeek ]; then
