@@ -21,8 +21,9 @@
 # Each phase's output goes to build-logs/PHASE.log; the terminal gets one
 # line for each phase, the end of the log of one that failed, and a last
 # line with the verdict. A part of a phase that cannot run here says so in
-# its log with a line "skipped: WHY" (a test: GoogleTest's skip): the
-# phase's line and the last line count them.
+# its log with a line "skipped: WHY" (a test: GoogleTest's skip, as ctest
+# or GoogleTest itself reports it): the phase's line and the last line
+# count them.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -61,11 +62,14 @@ phase() {  # name, command...
   started=$SECONDS
   printf '%-32s' "$name"
   "$@" >"$log" 2>&1 || status=$?
-  # Parts that did not run: a script's "skipped: WHY", ctest's "(Skipped)".
+  # Parts that did not run: a script's "skipped: WHY", a test that ctest
+  # or GoogleTest itself (in DOSBox) reports skipped.
   local skipped why
-  skipped=$(grep -cE '^skipped: |^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" || true)
-  why=$(grep -m 1 -E '^skipped: |^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" |
-    sed -E 's/^skipped: //; s/^[[:space:]]*[0-9]+ - (.*) \(Skipped\)$/\1/' | cut -c 1-60 || true)
+  local said='^skipped: |^[[:space:]]*[0-9]+ - .* \(Skipped\)$|^\[  SKIPPED \] [^0-9].* \([0-9]+ ms\)$'
+  skipped=$(grep -cE "$said" "$log" || true)
+  why=$(grep -m 1 -E "$said" "$log" |
+    sed -E 's/^skipped: //; s/^[[:space:]]*[0-9]+ - (.*) \(Skipped\)$/\1/; s/^\[  SKIPPED \] (.*) \([0-9]+ ms\)$/\1/' |
+    cut -c 1-60 || true)
   skips=$((skips + skipped))
   if ((status == 0)); then
     passed+=("$name")
