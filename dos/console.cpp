@@ -68,7 +68,11 @@ void DosConsole::poll_input() {
     }
     if (!device_input_) {
         unsigned char c = 0;
-        pending_ = ::read(0, &c, 1) == 1 ? c : END_OF_INPUT;
+        const int n = ::read(0, &c, 1);
+        if (n < 0) {
+            end_program(EXIT_HANGUP);  // a read that fails is a line gone: no answer, least of all a no
+        }
+        pending_ = n == 1 ? c : END_OF_INPUT;
         return;
     }
     // Ctrl-Break is taken by the library, not left in the keyboard's

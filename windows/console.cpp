@@ -223,8 +223,12 @@ void WinConsole::fetch(DWORD timeout_ms) {
         break;
     case InputPump::Got::Nothing:
         break;
-    case InputPump::Got::Ended:
     case InputPump::Got::Failed:
+        // A read that fails is a line gone, on every kind of line: no
+        // answer, least of all a no.
+        end_program(EXIT_HANGUP);
+        break;
+    case InputPump::Got::Ended:
         if (kind_ != Kind::Standard) {
             end_program(EXIT_HANGUP);  // a handed line's input ends when the caller has gone
         }

@@ -412,6 +412,24 @@ TEST_F(SysopTest, EveryRunThatCannotGoOnIsLogged) {
     EXPECT_TRUE(holds(syslog.lines[0], "unable to display MOXPEEK.ANS: Input/output error")) << syslog.lines[0];
     files.fails_at.clear();
 
+    // A drop file whose read fails, on every platform's files: no shorter
+    // file (its gate closed here), but an error with the system's reason.
+    for (const char* path : {"/bbs/BAD.DRP", "/bbs/bad/DOOR.SYS"}) {
+        SCOPED_TRACE(path);
+        syslog.lines.clear();
+        console.clear();
+        files.files[path] = std::string(path).find("DOOR.SYS") != std::string::npos ? door_sys({{20, "NG"}})
+                                                                                    : own_drop_file({{14, "0"}});
+        files.fails_at[path] = 10;
+        begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+        const char* bad[] = {"moxpeek", path};
+        EXPECT_EQ(run_door(2, bad), 2);
+        EXPECT_EQ(console.output, std::string("\r\n## Error:  unable to read data from ") + path + ". \r\n");
+        ASSERT_EQ(syslog.lines.size(), 1u);
+        EXPECT_TRUE(holds(syslog.lines[0], std::string(path) + ": Input/output error")) << syslog.lines[0];
+    }
+    files.fails_at.clear();
+
     // An empty drop file: no question, nothing of USER.LST (whose record 0
     // is the sysop's), the file named to the caller and the sysop.
     syslog.lines.clear();
