@@ -39,8 +39,8 @@ const char* const HELP =
     "                   drop file names\n"
     "  --line=dropfile  the caller is on the line the drop file names, whatever\n"
     "                   standard input is\n"
-    "  --system=NAME    the board's name on the page, for drop files that carry\n"
-    "                   none (DOOR.SYS)\n"
+    "  --system=NAME    the board's name on the page, in place of the drop\n"
+    "                   file's (DOOR.SYS has none, DOOR32.SYS the host's name)\n"
     "  --check          read the host's files as a run would and say what a caller\n"
     "                   would get; exit 0 when nothing would fail (a closed gate\n"
     "                   included), 2 naming what would\n"
@@ -63,8 +63,8 @@ std::string help_ending() {
                "to the caller. See MOXPEEK.TXT.\n";
     }
     return "that cannot be used, 129 hung up, 130 Ctrl-C or SIGINT, 143 SIGTERM.\n"
-           "Errors go to the caller and to the system log: journalctl -t moxpeek.\n"
-           "See moxpeek(1).\n";
+           "Errors go to the caller and to the system log: journalctl -t moxpeek, or\n"
+           "grep moxpeek /var/log/syslog where rsyslog keeps it. See moxpeek(1).\n";
 }
 
 // The report, a line at a time.

@@ -80,8 +80,11 @@ std::optional<std::string> option_fault(const CommandLine& line) {
 }
 
 void take_sysop_values(const CommandLine& line) {
-    PlaceValue& system = host.record[SYSTEM_NAME];
-    if (line.system_name && !system.text) {
+    // The sysop's own word wins over the file's: DOOR32.SYS names the
+    // host's software there, not the board, and DOOR.SYS nothing at all.
+    if (line.system_name) {
+        PlaceValue& system = host.record[SYSTEM_NAME];
+        system = PlaceValue{};
         system.text = line.system_name->substr(0, room_at(SYSTEM_NAME));
     }
 }

@@ -36,7 +36,7 @@ CommandLine read_command_line(int argc, const char* const* argv);
 std::optional<std::string> option_fault(const CommandLine& line);
 
 // What the sysop's options give the caller's record once the drop file is
-// read: the board's name, where the drop file carries none (DOOR.SYS).
+// read: the board's name (--system), in place of whatever the file says.
 void take_sysop_values(const CommandLine& line);
 
 // The format the command line says the drop file is, where its name may not.

@@ -31,11 +31,32 @@ constexpr const char* NO_MEMORY = "cannot allocate memory";
 // The build date the usage text gives: the version 1.1 door's own, fixed.
 constexpr const char* BUILD_DATE = "Jul 08 1995";
 
+// The drop file of the run under way, for its log line.
+std::optional<std::string> logged_drop_file;
+
+// A log line as plain ASCII: a path or a caller's name in code page 437
+// (or UTF-8) has bytes of 0x80 and up, which rsyslog passes on raw, and
+// grep then calls /var/log/syslog a binary file; those and control bytes
+// are written \xHH.
+std::string loggable(const std::string& line) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7f) {
+            text += "\\x";
+            text += HEX[byte >> 4];
+            text += HEX[byte & 0xf];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 // The sysop's side of a run that cannot go on: one line in the system log
 // with what failed, why, and where the door ran. The caller's message is
 // the driver's to write.
-// The drop file of the run under way, for its log line.
-std::optional<std::string> logged_drop_file;
 
 void log_for_sysop(const std::string& what) {
     const Platform& p = platform();
@@ -52,7 +73,7 @@ void log_for_sysop(const std::string& what) {
     if (host.node) {
         where += ", node " + std::to_string(*host.node);
     }
-    p.log->error(what + where + ")");
+    p.log->error(loggable(what + where + ")"));
 }
 
 // Ends a run that cannot go on: `message` to the caller in the door's

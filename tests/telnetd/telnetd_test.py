@@ -19,6 +19,7 @@ last step): it shows how far the door's own linger carries its last bytes.
     telnetd_test.py DOOR SOURCE_DIR [CALLS]
     telnetd_test.py --call PORT CALLS_LOG SOURCE_DIR   (one call to a daemon already listening)
 """
+import datetime
 import os
 import signal
 import socket
@@ -130,6 +131,23 @@ def service_command(path):
     return []
 
 
+def entries_running(entry):
+    """The processes running ENTRY (bash and the entry's path on their
+    command line)."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/cmdline", "rb") as f:
+                words = f.read().split(b"\0")
+        except OSError:
+            continue
+        if entry.encode() in words[:3]:
+            found.append(int(name))
+    return found
+
+
 def read_lines(path):
     try:
         with open(path) as f:
@@ -138,10 +156,10 @@ def read_lines(path):
         return []
 
 
-def whole_page(c, screen, caller):
+def whole_page(c, screen, caller, prompt=PROMPT):
     """Answers yes, presses a key and reads to the end: True when the whole
     page and the final clear arrived."""
-    ok = c.wait_for(PROMPT)
+    ok = c.wait_for(prompt)
     c.type(b"y")
     ok = ok and c.wait_for(PASS_START)
     c.type(b"k")
@@ -150,7 +168,7 @@ def whole_page(c, screen, caller):
     # LF, which a terminal shows as the door meant: as CR LF.
     out = bytes(c.data).replace(b"\r\r\n", b"\r\n")
     page = out.find(CLEARED + screen)
-    return (ok and out.find(PROMPT) >= 0 and page >= 0 and b"\x1b[9;20H" + caller in out
+    return (ok and out.find(prompt) >= 0 and page >= 0 and b"\x1b[9;20H" + caller in out
             and out.endswith(KEY_WAIT_END)), out
 
 
@@ -205,12 +223,23 @@ def main():
     if entry not in telnetd:
         print(f"FAIL: the inetd.conf line runs no {installed_entry}", file=sys.stderr)
         return 1
-    # The entry's settings (telnetd gives it an empty environment).
+    # The entry's settings (telnetd gives it an empty environment), as a
+    # sysop edits them: a board name with a blank, UTF-8 callers, one node
+    # (so that a node a killed call held must come free for the next), and
+    # a line that shell would run.
     settings = os.path.join(work, "moxpeek-node.conf")
+    ran = os.path.join(work, "settings-ran")
     with open(os.path.join(examples, "moxpeek-node.conf")) as f:
         conf = f.read()
+    exec_entry = bool(os.environ.get("MOXPEEK_ENTRY_EXEC"))
     with open(settings, "w") as f:
-        f.write(conf + f"door={door}\ndoor_dir={host}\nnodes={nodes}\nboard='Moxie BBS'\n")
+        f.write(conf + f"door={door}\ndoor_dir={host}\nnodes={nodes}\nboard=Grimwood BBS\ncharset=utf-8\n"
+                f"max_nodes=1\ncaller=$(touch {ran})\ncaller=GUEST\n")
+    prompt = PROMPT
+    if not exec_entry:
+        # The entry's caller sees the question and the page in UTF-8.
+        screen = screen.decode("cp437").encode("utf-8")
+        prompt = PROMPT.decode("cp437").encode("utf-8")
     telnetd = [f"{arg} {settings}" if arg == entry and not os.environ.get("MOXPEEK_ENTRY_EXEC") else arg
                for arg in telnetd]
 
@@ -235,13 +264,15 @@ def main():
     try:
         whole = 0
         for n in range(calls):
-            good, out = whole_page(Client(port), screen, caller)
-            named = bool(os.environ.get("MOXPEEK_ENTRY_EXEC")) or b"\x1b[5;23HMoxie BBS" in out  # the board
+            good, out = whole_page(Client(port), screen, caller, prompt)
+            named = exec_entry or b"\x1b[5;23HGrimwood BBS" in out  # the board
             good = good and named
             whole += good
             if not good:
                 failures.append(f"call {n + 1}: the page or its end did not arrive whole; last bytes {out[-40:]!r}")
         print(f"telnetd: {whole} of {calls} calls received the whole page and the final clear")
+        if os.path.exists(ran):
+            failures.append("the entry ran a line of its settings file as a command")
 
         # A caller who hangs up in the middle of the animation (the entry
         # notes the door's status only when it does not exec the door).
@@ -249,7 +280,7 @@ def main():
             return 1 if failures else 0
         calls = len(read_lines(calls_log))
         c = Client(port)
-        c.wait_for(PROMPT)
+        c.wait_for(prompt)
         c.type(b"y")
         c.wait_for(PASS_START)
         time.sleep(0.3)
@@ -265,10 +296,31 @@ def main():
             failures.append("hang-up: the door did not end")
         else:
             ended, _, _, _, status = line.split()
-            took = float(ended) - gone
+            took = datetime.datetime.fromisoformat(ended).timestamp() - gone
             print(f"telnetd: hung up mid-animation: status {status} after {took:.2f} s")
             if status != "129" or took > 1.0:
                 failures.append(f"hang-up: status {status} after {took:.2f} s, not 129 within a second")
+
+        # A call whose entry is killed (kill -9, as a crash or a power cut
+        # ends it) frees its node: the next caller, on the one node, gets
+        # the page, not "All 1 nodes are busy".
+        deadline = time.monotonic() + 5
+        while entries_running(entry) and time.monotonic() < deadline:
+            time.sleep(0.05)  # the last call's entry, in its moment after the door
+        c = Client(port)
+        c.wait_for(prompt)
+        killed = entries_running(entry)
+        for pid in killed:
+            os.kill(pid, signal.SIGKILL)
+        c.sock.close()
+        good, out = False, b""
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and not good:
+            good, out = whole_page(Client(port), screen, caller, prompt)
+        print(f"telnetd: after kill -9 of {len(killed)} entry: "
+              f"{'the next call got the node' if good else 'the next call did NOT get the node'}")
+        if not killed or not good:
+            failures.append(f"after kill -9: {len(killed)} entries killed; the next call got {out[-60:]!r}")
     finally:
         os.kill(server, signal.SIGKILL)
         subprocess.run(["rm", "-rf", work])

@@ -14,6 +14,7 @@
 #include "support/drop_files.hpp"
 #include "support/fake_platform_test.hpp"
 #include "support/screen_bytes.hpp"
+#include "support/user_records.hpp"
 
 namespace moxpeek::testing {
 namespace {
@@ -314,21 +315,32 @@ TEST_F(OtherHostTest, LongTextsStopAtTheLastColumn) {
     EXPECT_EQ(values().substr(values().size() - comment.size()), comment);
 }
 
-TEST_F(OtherHostTest, TheSysopNamesTheBoardWhereTheFileCarriesNone) {
-    files.files["/bbs/DOOR.SYS"] = door_sys();
+TEST_F(OtherHostTest, TheSysopsBoardNameWinsOverTheFiles) {
+    // DOOR.SYS carries none; DOOR32.SYS line 4 names the host's software,
+    // DORINFO line 1 and the door's own line 22 a name the host wrote.
     files.files["MOXPEEK.ANS"] = "art";
-    console.type("yk");
-    const char* argv[] = {"moxpeek", "--system=Moxie BBS", "/bbs/DOOR.SYS"};
-    EXPECT_EQ(run_door(3, argv), 0);
-    EXPECT_NE(console.output.find(PAGE_START + "\x1b[5;23HMoxie BBS" + TODAY), std::string::npos) << console.output;
-
-    // A file that names its board keeps its own name.
-    console.clear();
-    files.files["/bbs/DORINFO1.DEF"] = dorinfo_def();
-    console.type("yk");
-    const char* dorinfo[] = {"moxpeek", "--system=Moxie BBS", "/bbs/DORINFO1.DEF"};
-    EXPECT_EQ(run_door(3, dorinfo), 0);
-    EXPECT_EQ(console.output.find("Moxie BBS"), std::string::npos);
+    files.files["/bbs/data/USER.LST"] = std::string(1024, '\0') + sample_caller().bytes;
+    const struct {
+        const char* path;
+        std::string text;
+    } cases[] = {
+        {"/bbs/DOOR.SYS", door_sys()},
+        {"/bbs/DOOR32.SYS", door32_sys({{4, "Synchronet BBS for Linux  Version 3.22a"}})},
+        {"/bbs/DORINFO1.DEF", dorinfo_def()},
+        {"/bbs/MOXPEEK.DRP", own_drop_file({})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        files.files[c.path] = c.text;
+        begin_run({&console, &clock, &files, &dos});
+        console.clear();
+        console.type("yk");
+        const char* argv[] = {"moxpeek", "--system=Grimwood BBS", c.path};
+        EXPECT_EQ(run_door(3, argv), 0);
+        EXPECT_NE(console.output.find(PAGE_START + "\x1b[5;23HGrimwood BBS" + TODAY), std::string::npos)
+            << console.output;
+        EXPECT_EQ(console.output.find("Synchronet"), std::string::npos);
+    }
 }
 
 TEST_F(OtherHostTest, GateClosedByACallerWithoutAnsi) {

@@ -412,6 +412,17 @@ TEST_F(SysopTest, EveryRunThatCannotGoOnIsLogged) {
     EXPECT_TRUE(holds(syslog.lines[0], "unable to display MOXPEEK.ANS: Input/output error")) << syslog.lines[0];
     files.fails_at.clear();
 
+    // Bytes of 0x80 and up (a path in code page 437) and control bytes
+    // are written \xHH: the system log stays text that grep reads.
+    syslog.lines.clear();
+    console.clear();
+    begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+    const char* odd[] = {"moxpeek", "/bbs/K\x8eHLER\x1b/NONE.SYS"};
+    EXPECT_EQ(run_door(2, odd), 2);
+    ASSERT_EQ(syslog.lines.size(), 1u);
+    EXPECT_TRUE(holds(syslog.lines[0], "unable to read data from /bbs/K\\x8EHLER\\x1B/NONE.SYS: No such file"))
+        << syslog.lines[0];
+
     // A drop file whose read fails, on every platform's files: no shorter
     // file (its gate closed here), but an error with the system's reason.
     for (const char* path : {"/bbs/BAD.DRP", "/bbs/bad/DOOR.SYS"}) {
