@@ -2,7 +2,9 @@
 // lines: line 1 is the user number, line 14 the gate, line 18 the data
 // directory and line 22 the system's name. DOOR.SYS, DOOR32.SYS and
 // DORINFOn.DEF of other hosts are recognised by name and content
-// (other_drop_files.hpp) and carry the caller's values themselves.
+// (other_drop_files.hpp), BBSDEV.DRP by its name or BBSDEV_DRP and its
+// first line (bbsdev_drop_file.hpp); they carry the caller's values
+// themselves.
 #pragma once
 
 #include <optional>

@@ -30,7 +30,8 @@ struct NumberForm {
     std::uint64_t largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
 };
 
-// The number `text` holds in `form`; nothing when it holds none.
+// The number `text` holds in `form`; nothing when it holds none. (Defined
+// with the line splitter, in text_lines.cpp.)
 std::optional<std::int64_t> read_number(std::string_view text, const NumberForm& form);
 
 // Digits alone (no sign, no blanks), at most nine of them, as a number;

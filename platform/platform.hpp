@@ -2,10 +2,11 @@
 //
 // Everything the door needs from an operating system goes through the small
 // interfaces below: bytes to and from the caller, the clock, reading files and
-// the DOS services that multitasker detection asks. The POSIX layer (posix/)
-// implements them for a real run; tests install fakes. Only a platform
-// layer's own folder (posix/ here) calls the operating system; this folder
-// holds the interfaces and logic built on them alone.
+// the DOS services that multitasker detection asks. Each platform layer
+// (posix/, windows/, dos/) implements them for a real run of its build;
+// tests install fakes. Only a platform layer's own folder calls the
+// operating system; this folder holds the interfaces and logic built on
+// them alone.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The door's session with the machine it runs on: the platform layer of the
-// build (posix/ or windows/) implements it, and only the entry point uses
-// it.
+// build (posix/, windows/ or dos/) implements it, and only the entry point
+// uses it.
 #pragma once
 
 #include <memory>
