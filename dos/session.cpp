@@ -70,14 +70,7 @@ void Session::restore() {
 
 bool print_plain(std::string_view text) {
     // A sysop at the DOS prompt: each line ends CR LF.
-    std::string out;
-    out.reserve(text.size() + text.size() / 32);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
-            out += '\r';
-        }
-        out += text[i];
-    }
+    const std::string out = with_crlf_line_ends(text);
     std::string_view rest(out);
     while (!rest.empty()) {
         const int n = ::write(1, rest.data(), rest.size());

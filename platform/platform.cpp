@@ -1,5 +1,7 @@
 #include "platform/platform.hpp"
 
+#include "platform/session.hpp"
+
 namespace moxpeek {
 
 namespace {
@@ -15,6 +17,18 @@ void install_platform(const Platform& p) {
 
 const Platform& platform() {
     return installed;
+}
+
+std::string with_crlf_line_ends(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 32);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+            out += '\r';
+        }
+        out += text[i];
+    }
+    return out;
 }
 
 }  // namespace moxpeek

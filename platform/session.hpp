@@ -40,8 +40,13 @@ private:
     bool restored_ = false;
 };
 
-// Writes text for a sysop at a shell to standard output as it is (no
-// terminal modes, no CR added); false when it could not all be written.
+// Writes text for a sysop at a shell to standard output, its lines ended
+// as the system's own programs end theirs (LF on POSIX, CR LF on Windows
+// and DOS), with no terminal modes; false when it could not all be written.
 bool print_plain(std::string_view text);
+
+// The text with CR LF for each line feed not already after a CR: a sysop's
+// text on Windows and DOS.
+std::string with_crlf_line_ends(std::string_view text);
 
 }  // namespace moxpeek

@@ -194,7 +194,10 @@ void Session::restore() {
     restore_stop_handling();
 }
 
-bool print_plain(std::string_view text) {
+bool print_plain(std::string_view plain) {
+    // A sysop at a Windows prompt: each line ends CR LF.
+    const std::string lines = with_crlf_line_ends(plain);
+    std::string_view text(lines);
     HANDLE out = standard(STD_OUTPUT_HANDLE);
     while (!text.empty()) {
         DWORD wrote = 0;

@@ -221,6 +221,14 @@ def main():
               f"status {status}; {rest!r}")
         time_limit(build, node, source, check)
         local_console(build, source, check)
+        # A Windows sysop's text ends its lines as Windows programs do.
+        for option in ("--help", "--version", "--check"):
+            arguments = [option] + ([windows_path(os.path.join(source, "data", "sample", "DOOR.SYS"))]
+                                    if option == "--check" else [])
+            said = subprocess.run([WINE, windows_path(os.path.join(build, "moxpeek.exe"))] + arguments,
+                                  cwd=node, capture_output=True, timeout=120).stdout
+            check(f"{option}: CR LF line ends", b"\r\n" in said and b"\n" not in said.replace(b"\r\n", b""),
+                  f"{said[:80]!r}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if failures else 0
