@@ -60,6 +60,7 @@ public:
     std::string failure_reason(const std::string& path) override;
     std::string current_directory() override;
     const char* separators() const override { return "/\\:"; }
+    char separator() const override { return '\\'; }
 };
 
 // The real interrupts, called in real mode through the DPMI host.

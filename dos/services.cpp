@@ -169,7 +169,15 @@ std::string DosFileSystem::current_directory() {
     if (getcwd(path, sizeof path) == nullptr) {
         return std::string("(unknown: ") + std::strerror(errno) + ")";
     }
-    return path;
+    // The library writes "c:/moxpeek"; DOS's own form is C:\MOXPEEK.
+    std::string directory = path;
+    for (char& c : directory) {
+        c = c == '/' ? '\\' : c;
+    }
+    if (directory.size() >= 2 && directory[1] == ':' && directory[0] >= 'a' && directory[0] <= 'z') {
+        directory[0] = static_cast<char>(directory[0] - 'a' + 'A');
+    }
+    return directory;
 }
 
 // -------------------------------------------------------------- interrupts

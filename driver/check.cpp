@@ -361,7 +361,8 @@ bool report_screen_file(Report& report) {
         return false;
     }
     const std::uint64_t size = found.file->size();
-    report.item("Screen file:", directory + "/" + found.path + " (" + std::to_string(size) + " bytes)");
+    report.item("Screen file:",
+                platform().files->join(directory, found.path) + " (" + std::to_string(size) + " bytes)");
     const std::optional<SauceRecord> sauce = read_sauce(*found.file);
     const std::uint64_t art = sauce ? sauce->art_size : size;
     if (sauce) {

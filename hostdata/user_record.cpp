@@ -18,9 +18,12 @@ constexpr const char* USER_FILE_NAME = "USER.LST";
 
 std::vector<std::string> user_file_names() {
     const std::string directory = host.data_directory;
+    // Line 18 joined directly to the name, as the host meant it; then, for
+    // a directory written without its final separator, the system's join.
     std::vector<std::string> names = {directory + USER_FILE_NAME};
-    if (!directory.empty() && directory.back() != '/') {
-        names.push_back(directory + "/" + USER_FILE_NAME);
+    const FileSystem* files = platform().files;
+    if (files && !directory.empty() && !files->ends_in_separator(directory)) {
+        names.push_back(files->join(directory, USER_FILE_NAME));
     }
     return names;
 }

@@ -19,6 +19,17 @@ const Platform& platform() {
     return installed;
 }
 
+std::string FileSystem::join(const std::string& directory, const std::string& name) const {
+    if (directory.empty() || ends_in_separator(directory)) {
+        return directory + name;
+    }
+    return directory + separator() + name;
+}
+
+bool FileSystem::ends_in_separator(const std::string& path) const {
+    return !path.empty() && std::string_view(separators()).find(path.back()) != std::string_view::npos;
+}
+
 std::string with_crlf_line_ends(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 32);

@@ -134,6 +134,13 @@ public:
     // The characters that end a directory's part of a path: '/' here; DOS
     // and Windows take '\\' and a drive's ':' too ("C:\\BBS\\DOOR.SYS").
     virtual const char* separators() const { return "/"; }
+    // The one the system writes between a directory and a name.
+    virtual char separator() const { return '/'; }
+    // `name` in `directory`, as the system writes the path: the separator
+    // between them unless the directory ends in one (or is empty).
+    std::string join(const std::string& directory, const std::string& name) const;
+    // True when `path` ends in a separator (a directory's "C:\\BBS\\").
+    bool ends_in_separator(const std::string& path) const;
 };
 
 // -------------------------------------------------------------- DOS services

@@ -34,5 +34,11 @@ for file in $(git ls-files 'platform/*' 'posix/*' 'windows/*' 'dos/*' 'screen/*'
     fi
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
 done
-((bad == 0)) && echo "layers: every include keeps to the layer order"
+# Above the platform no code writes a path separator of its own: the file
+# system joins names with its own ('/' on POSIX, '\' on DOS and Windows).
+while read -r found; do
+  echo "layers: $found: a '/' joined into a path above the platform (FileSystem::join)" >&2
+  bad=1
+done < <(git grep -nE '\+ *"/"|"/" *\+' -- 'driver/*.cpp' 'hostdata/*.cpp' 'screen/*.cpp' 'multitask/*.cpp' || true)
+((bad == 0)) && echo "layers: every include keeps to the layer order, and no path is joined by hand"
 exit "$bad"

@@ -83,6 +83,7 @@ public:
     std::string failure_reason(const std::string& path) override;
     std::string current_directory() override { return "/bbs/doors/moxpeek"; }
     const char* separators() const override { return path_separators; }
+    char separator() const override { return path_separators[0] == '/' && path_separators[1] ? '\\' : '/'; }
 
     const char* path_separators = "/";  // "/\\:" stands for DOS and Windows
 

@@ -1,6 +1,7 @@
 // The user record and the screen file as read from the host's files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "hostdata/host_data.hpp"
@@ -78,6 +79,26 @@ TEST(RecordFields, LittleEndianNumbersAndBoundedTexts) {
     EXPECT_EQ(record_float(r, 876), 5400.0f);
     EXPECT_EQ(record_text(r, 1000), std::string(24, 'x'));
     EXPECT_EQ(record_text(r, 0), "");
+}
+
+TEST_F(FakePlatformTest, UserFileNamesAreJoinedAsTheSystemJoinsThem) {
+    const struct {
+        const char* separators;
+        const char* directory;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"/", "/bbs/data/", {"/bbs/data/USER.LST"}},
+        {"/", "/bbs/data", {"/bbs/dataUSER.LST", "/bbs/data/USER.LST"}},
+        {"/\\:", "C:\\BBS\\", {"C:\\BBS\\USER.LST"}},
+        {"/\\:", "C:\\BBS", {"C:\\BBSUSER.LST", "C:\\BBS\\USER.LST"}},
+        {"/\\:", "C:", {"C:USER.LST"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directory);
+        files.path_separators = c.separators;
+        std::snprintf(host.data_directory, sizeof host.data_directory, "%s", c.directory);
+        EXPECT_EQ(user_file_names(), c.names);
+    }
 }
 
 class ScreenFileTest : public FakePlatformTest {};
