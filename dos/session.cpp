@@ -26,6 +26,15 @@ bool cooked_device(int handle) {
 
 }  // namespace
 
+// The system's words in the usage text, --help and --check.
+const SystemWords DOS_WORDS = {
+    "DOS",
+    "On a DOS host: moxpeek DROPFILE, run in the directory of MOXPEEK.ANS.",
+    "that cannot be used, 129 keys that could not be read, 130 Ctrl-C or\n"
+    "Ctrl-Break in the key wait. Errors go to the caller. See MOXPEEK.TXT.\n",
+    "the MOXPEEK.ANS in the door's zip",
+};
+
 struct Session::Parts {
     bool input_was_cooked = cooked_device(0);
     bool output_was_cooked = cooked_device(1);
@@ -47,7 +56,7 @@ Session::Session() {
     _go32_want_ctrl_break(1);
     // No lines to hand over (DOS has no sockets) and no system log.
     platform_ = {&parts_->console, &parts_->clock,       &parts_->files, &parts_->dos,
-                 nullptr,          &parts_->environment, nullptr};
+                 nullptr,          &parts_->environment, nullptr,        &DOS_WORDS};
 }
 
 Session::~Session() {

@@ -50,21 +50,10 @@ const char* const HELP =
     "Exit statuses: 0 done, 1 no drop file or the gate closed, 2 a file or line\n";
 
 // The end of the help: what the statuses and the sysop's log are on the
-// system of this build.
+// system of this build, in its platform layer's words.
 std::string help_ending() {
-    const std::string system = BUILT_FOR;
-    if (system == "Windows") {
-        return "that cannot be used, 129 hung up, 130 Ctrl-C or Ctrl-Break, 143 logoff\n"
-               "or shutdown. Errors go to the caller and to the Application event log\n"
-               "(source moxpeek). See MOXPEEK.TXT.\n";
-    }
-    if (system == "DOS") {
-        return "that cannot be used, 130 Ctrl-C or Ctrl-Break in the key wait. Errors go\n"
-               "to the caller. See MOXPEEK.TXT.\n";
-    }
-    return "that cannot be used, 129 hung up, 130 Ctrl-C or SIGINT, 143 SIGTERM.\n"
-           "Errors go to the caller and to the system log: journalctl -t moxpeek, or\n"
-           "grep moxpeek /var/log/syslog where rsyslog keeps it. See moxpeek(1).\n";
+    const SystemWords* words = platform().words;
+    return words ? words->help_ending : "that cannot be used.\n";
 }
 
 // The report, a line at a time.
@@ -356,8 +345,10 @@ bool report_screen_file(Report& report) {
     if (!found.file) {
         report.item("Screen file:", std::string(SCREEN_FILE_NAME) + " not found in " + directory +
                                         " (any case): " + platform().files->failure_reason(SCREEN_FILE_NAME) + ".");
-        report.item("", std::string("The door looks for it in the directory it runs in. The default is ") +
-                            DEFAULT_SCREEN + ": copy it there.");
+        const SystemWords* words = platform().words;
+        report.item("",
+                    std::string("The door looks for it in the directory it runs in.") +
+                        (words ? std::string(" The default is ") + words->default_screen + ": copy it there." : ""));
         return false;
     }
     const std::uint64_t size = found.file->size();

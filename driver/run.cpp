@@ -199,10 +199,10 @@ int refuse_run(const std::string& reason) {
 void show_usage() {
     put_text(std::string("\n\n") + DOOR_VERSION + " \n");
     put_text("A door that shows callers their own statistics. \n");
-    const std::string system = BUILT_FOR;
-    put_text("Written for DOS bulletin-board hosts; this build runs on " +
-             (system == "POSIX" ? std::string("POSIX systems") : system) + ". \n");
-    put_text("On a " + system + " host: moxpeek DROPFILE, run in the directory of MOXPEEK.ANS. \n");
+    if (const SystemWords* words = platform().words) {
+        put_text(std::string("Written for DOS bulletin-board hosts; this build runs on ") + words->runs_on + ". \n");
+        put_text(std::string(words->host_line) + " \n");
+    }
     put_text(std::string("Compiled under ") + TOOLCHAIN + " on " + BUILD_DATE + " \n");
     put_text("Syntax as a logon event or chain is: \n");
     put_text("    MOXPEEK %1 \n");

@@ -221,6 +221,15 @@ public:
 
 // ------------------------------------------------------------------ platform
 
+// What the door says of the system it runs on, in the usage text, --help
+// and --check: each platform layer's own words.
+struct SystemWords {
+    const char* runs_on;         // "POSIX systems": "this build runs on ..."
+    const char* host_line;       // how a host of this system starts the door
+    const char* help_ending;     // --help's exit statuses from "that cannot be used" on, and the log
+    const char* default_screen;  // where the sysop finds the default MOXPEEK.ANS
+};
+
 struct Platform {
     Console* console = nullptr;
     Clock* clock = nullptr;
@@ -229,6 +238,7 @@ struct Platform {
     LineOpener* lines = nullptr;         // none: only standard input and output
     Environment* environment = nullptr;  // none: nothing is set
     SystemLog* log = nullptr;            // none: nothing is logged
+    const SystemWords* words = nullptr;  // none: the door says nothing of its system
 };
 
 void install_platform(const Platform& p);

@@ -185,6 +185,16 @@ namespace moxpeek {
 
 using namespace posix;
 
+// The system's words in the usage text, --help and --check.
+const SystemWords POSIX_WORDS = {
+    "POSIX systems",
+    "On a POSIX host: moxpeek DROPFILE, run in the directory of MOXPEEK.ANS.",
+    "that cannot be used, 129 hung up, 130 Ctrl-C or SIGINT, 143 SIGTERM.\n"
+    "Errors go to the caller and to the system log: journalctl -t moxpeek, or\n"
+    "grep moxpeek /var/log/syslog where rsyslog keeps it. See moxpeek(1).\n",
+    MOXPEEK_DEFAULT_SCREEN,
+};
+
 struct Session::Parts {
     explicit Parts(ClosedStandard closed)
         : console(closed.input ? -1 : STDIN_FILENO, closed.output ? -1 : STDOUT_FILENO) {}
@@ -212,7 +222,7 @@ Session::Session() {
         failure_ = std::string("unable to open the door's signal pipe: ") + std::strerror(errno);
     }
     platform_ = {&parts_->console, &parts_->clock,       &parts_->files, &parts_->dos,
-                 &parts_->lines,   &parts_->environment, &parts_->log};
+                 &parts_->lines,   &parts_->environment, &parts_->log,   &POSIX_WORDS};
 }
 
 Session::~Session() {

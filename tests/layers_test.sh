@@ -40,5 +40,12 @@ while read -r found; do
   echo "layers: $found: a '/' joined into a path above the platform (FileSystem::join)" >&2
   bad=1
 done < <(git grep -nE '\+ *"/"|"/" *\+' -- 'driver/*.cpp' 'hostdata/*.cpp' 'screen/*.cpp' 'multitask/*.cpp' || true)
-((bad == 0)) && echo "layers: every include keeps to the layer order, and no path is joined by hand"
+# Nor does it ask which system it was built for: each platform layer gives
+# its own words (SystemWords).
+while read -r found; do
+  echo "layers: $found: the build's system named above the platform (give the platform's words)" >&2
+  bad=1
+done < <(git grep -nE 'BUILT_FOR|MOXPEEK_SYSTEM|"(Windows|DOS|POSIX)" *[=!]=|[=!]= *"(Windows|DOS|POSIX)"' -- \
+  'driver/*' 'hostdata/*' 'screen/*' 'multitask/*' || true)
+((bad == 0)) && echo "layers: every include keeps to the layer order, no path is joined by hand, no system asked"
 exit "$bad"

@@ -164,6 +164,16 @@ HANDLE standard(DWORD which) {
 
 }  // namespace
 
+// The system's words in the usage text, --help and --check.
+const SystemWords WINDOWS_WORDS = {
+    "Windows",
+    "On a Windows host: moxpeek DROPFILE, run in the directory of MOXPEEK.ANS.",
+    "that cannot be used, 129 hung up, 130 Ctrl-C or Ctrl-Break, 143 logoff\n"
+    "or shutdown. Errors go to the caller and to the Application event log\n"
+    "(source moxpeek). See MOXPEEK.TXT.\n",
+    "the MOXPEEK.ANS in the door's zip",
+};
+
 struct Session::Parts {
     Parts() : console(WinConsole::Kind::Standard, standard(STD_INPUT_HANDLE), standard(STD_OUTPUT_HANDLE)) {}
     WinConsole console;
@@ -182,7 +192,7 @@ Session::Session() {
     }
     parts_ = std::make_unique<Parts>();
     platform_ = {&parts_->console, &parts_->clock,       &parts_->files, &parts_->dos,
-                 &parts_->lines,   &parts_->environment, &parts_->log};
+                 &parts_->lines,   &parts_->environment, &parts_->log,   &WINDOWS_WORDS};
 }
 
 Session::~Session() {

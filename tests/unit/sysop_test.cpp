@@ -328,10 +328,14 @@ TEST_F(SysopTest, TheScreenFileAsATerminalDrawsIt) {
             EXPECT_FALSE(holds(answer.text, words)) << answer.text;
         }
     }
+    // Where the default is, in the platform's own words.
     files.files.erase("MOXPEEK.ANS");
-    begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+    const SystemWords words = {"a test system", "", "", "/usr/share/moxpeek/MOXPEEK.ANS"};
+    begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog, &words});
     const SysopAnswer missing = check({"/bbs/MOXPEEK.DRP"});
-    EXPECT_TRUE(holds(missing.text, "The door looks for it in the directory it runs in. The default is "))
+    EXPECT_TRUE(holds(missing.text,
+                      "The door looks for it in the directory it runs in. The default is "
+                      "/usr/share/moxpeek/MOXPEEK.ANS: copy it there."))
         << missing.text;
 }
 
