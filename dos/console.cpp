@@ -36,6 +36,22 @@ int dos_read_key() {
     return r.x.ax & 0xff;
 }
 
+// A key read whole: one with no ASCII code (a function key, an arrow)
+// comes as 00h (E0h for the grey keys of an enhanced keyboard) and then its
+// scan code. Both are taken, and the key is its first byte, which no wait
+// takes for an answer: read as two keys, Shift+F6 (00h 59h) would answer
+// yes, and a key that ended the wait would leave its scan code to whoever
+// reads next (the DOS prompt, the host's next menu).
+int dos_read_whole_key() {
+    const int key = dos_read_key();
+    // 00h is always followed by its scan code; E0h is also a character of
+    // its own (Alt+224), whose scan code is there at once if it has one.
+    if (key == 0x00 || (key == 0xe0 && dos_key_waiting())) {
+        dos_read_key();
+    }
+    return key;
+}
+
 }  // namespace
 
 DosConsole::DosConsole() : device_input_(is_device(0)), block_buffered_(!is_device(1)) {}
@@ -80,7 +96,7 @@ void DosConsole::poll_input() {
     if (_go32_was_ctrl_break_hit()) {
         pending_ = CTRL_C;
     } else if (dos_key_waiting()) {
-        pending_ = dos_read_key();
+        pending_ = dos_read_whole_key();
     }
 }
 
@@ -99,7 +115,7 @@ int DosConsole::peek_within(unsigned ms) {
 int DosConsole::receive() {
     poll_input();
     if (pending_ == NOTHING_WAITING && device_input_) {
-        pending_ = dos_read_key();  // DOS waits for the key itself
+        pending_ = dos_read_whole_key();  // DOS waits for the key itself
     }
     while (pending_ == NOTHING_WAITING) {
         poll_input();
