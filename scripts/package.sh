@@ -11,6 +11,24 @@ cd "$(dirname "$0")/.."
 arch=${1:-$(dpkg --print-architecture)}
 . scripts/packages.sh
 
+# The description a BBS file area imports from a door's archive: at most ten
+# lines of at most 45 columns, plain ASCII, CR LF.
+file_id_diz() {  # destination
+  if [ "$(wc -l <packaging/FILE_ID.DIZ)" -gt 10 ] || LC_ALL=C grep -qvE '^[ -~]{0,45}$' packaging/FILE_ID.DIZ; then
+    echo "package.sh: packaging/FILE_ID.DIZ is not ten lines of 45 ASCII columns at most" >&2
+    exit 1
+  fi
+  cp packaging/FILE_ID.DIZ "$1"
+  unix2dos -q "$1"
+}
+
+# The door's own drop file for the sample caller, its data directory
+# (USER.LST) given as the system writes a path relative to the door's.
+sample_own_drop_file() {  # destination, data directory
+  printf '%s\r\n' 1 38400 8 1 N Y Y Y Y "ADA LOVELACE" "LONDON, UK" 555-0100 555-0101 1 212 12/22/26 \
+    "$2" "$2" 60 GR 24 "Moxie BBS" >"$1"
+}
+
 if [ "$arch" = dos ]; then
   # A zip for DOS sysops: the door and the DPMI host it needs with its
   # licence and the sources' places, the default screen, the sample
@@ -30,9 +48,8 @@ if [ "$arch" = dos ]; then
   cp docs/moxpeek-dos.txt "$out/moxpeek/MOXPEEK.TXT"
   cp data/MOXPEEK.ANS "$out/moxpeek/"
   cp data/sample/* "$out/moxpeek/SAMPLE/"
-  # The door's own drop file, its data directory relative to the door's.
-  printf '%s\r\n' 1 38400 8 1 N Y Y Y Y "ADA LOVELACE" "LONDON, UK" 555-0100 555-0101 1 212 12/22/26 \
-    'SAMPLE\' 'SAMPLE\' 60 GR 24 "Moxie BBS" >"$out/moxpeek/SAMPLE/MOXPEEK.DRP"
+  sample_own_drop_file "$out/moxpeek/SAMPLE/MOXPEEK.DRP" 'SAMPLE\'
+  file_id_diz "$out/moxpeek/FILE_ID.DIZ"
   for text in MOXPEEK.TXT SOURCES.TXT COPYING COPYING.CWS COPYING.DJ; do
     unix2dos -q "$out/moxpeek/$text"
   done
@@ -87,6 +104,8 @@ if [[ $arch == win64 || $arch == win32 ]]; then
   "$strip" "$out/moxpeek/moxpeek.exe"
   mkdir -p "$out/moxpeek/sample" "$out/moxpeek/examples"
   cp data/sample/* "$out/moxpeek/sample/"
+  sample_own_drop_file "$out/moxpeek/sample/MOXPEEK.DRP" 'sample\'
+  file_id_diz "$out/moxpeek/FILE_ID.DIZ"
   cp examples/windows/* "$out/moxpeek/examples/"
   MANWIDTH=78 man -l docs/moxpeek.1 2>/dev/null | col -bx > "$out/moxpeek/MOXPEEK.TXT"
   for text in "$out/moxpeek/MOXPEEK.TXT" "$out/moxpeek/examples/"*; do
