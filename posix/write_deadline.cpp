@@ -42,6 +42,16 @@ bool deadline_has_come() {
            (now.tv_sec == alarm_deadline.tv_sec && now.tv_nsec >= alarm_deadline.tv_nsec);
 }
 
+// The deadline has come: a write under way ends the run, as the caller's
+// time running out does; outside one it is only noted.
+void deadline_reached() {
+    deadline_passed = 1;
+    if (in_write_window) {
+        put_back_own_modes();
+        _exit(EXIT_DONE);
+    }
+}
+
 // Only the door's own timer ends a write on this signal: the kernel marks
 // its expiries SI_TIMER and carries the value the timer was made with.
 // The same signal sent by anyone else ends the door as any other signal
@@ -53,11 +63,7 @@ extern "C" void on_realtime_signal(int signal_number, siginfo_t* info, void*) {
         signal_internal::end_as_signal(signal_number);
         return;
     }
-    deadline_passed = 1;
-    if (in_write_window) {
-        put_back_own_modes();
-        _exit(EXIT_DONE);
-    }
+    deadline_reached();
 }
 
 extern "C" void on_alarm(int signal_number) {
@@ -65,11 +71,7 @@ extern "C" void on_alarm(int signal_number) {
         signal_internal::end_as_signal(signal_number);
         return;
     }
-    deadline_passed = 1;
-    if (in_write_window) {
-        put_back_own_modes();
-        _exit(EXIT_DONE);
-    }
+    deadline_reached();
 }
 
 // Arms the interval timer for `when` from now, and the deadline the

@@ -82,7 +82,17 @@ StartOptions handed_socket() {
     return options;
 }
 
-const std::string DOOR_SYS_4_SECONDS = testing::door_sys({{18, "4"}});
+// A caller with 4 seconds left, a yes, and a screen of 20 MB that nobody
+// reads: the run must end with status 0 near the caller's time.
+FaultRow time_row(const char* name, const char* fault, StartOptions options = {}) {
+    FaultRow row{name, fault, Line::Pipes, 0, "", "y", ""};
+    row.file = "DOOR.SYS";
+    row.text = testing::door_sys({{18, "4"}});
+    row.options = options;
+    row.screen = "big";
+    row.bound = 7s;
+    return row;
+}
 
 const FaultRow ROWS[] = {
     // The drop file.
@@ -174,49 +184,10 @@ const FaultRow ROWS[] = {
     {"a signal the system refuses is left as it is", "sigaction:1:1:EINVAL", Line::Pipes, 0, PASS_START},
     {"allocations: the third fails", "malloc:3", Line::Pipes, 2, "\r\ncannot allocate memory\r\n", "", ""},
     {"allocations: the third fails, on a terminal", "malloc:3", Line::Terminal, 2, "cannot allocate memory", "", ""},
-    // The caller's time, with a screen of 20 MB that nobody reads.
-    {"no timer to be had",
-     "timer_create:1:1:EAGAIN",
-     Line::Pipes,
-     0,
-     "",
-     "y",
-     "",
-     {},
-     "DOOR.SYS",
-     DOOR_SYS_4_SECONDS,
-     {},
-     {},
-     "big",
-     7s},
-    {"no queued signals at all (ulimit -i 0)",
-     "",
-     Line::Pipes,
-     0,
-     "",
-     "y",
-     "",
-     {},
-     "DOOR.SYS",
-     DOOR_SYS_4_SECONDS,
-     {},
-     with(no_queued_signals),
-     "big",
-     7s},
-    {"a timer that cannot be set",
-     "timer_settime:1:1:EINVAL",
-     Line::Pipes,
-     0,
-     "",
-     "y",
-     "",
-     {},
-     "DOOR.SYS",
-     DOOR_SYS_4_SECONDS,
-     {},
-     {},
-     "big",
-     7s},
+    // The caller's time.
+    time_row("no timer to be had", "timer_create:1:1:EAGAIN"),
+    time_row("no queued signals at all (ulimit -i 0)", "", with(no_queued_signals)),
+    time_row("a timer that cannot be set", "timer_settime:1:1:EINVAL"),
 };
 
 class Injected : public ::testing::TestWithParam<FaultRow> {};

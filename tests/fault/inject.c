@@ -193,6 +193,16 @@ static int fault(enum call call, int fd, const char* path) {
     return 0;
 }
 
+/* Fails the call as a spec says: -1 with the spec's errno. */
+#define FAIL_IF(call, fd)                         \
+    do {                                          \
+        const int error_ = fault(call, fd, NULL); \
+        if (error_ > 0) {                         \
+            errno = error_;                       \
+            return -1;                            \
+        }                                         \
+    } while (0)
+
 #define REAL(type, name, ...)                                  \
     static type (*real)(__VA_ARGS__);                          \
     if (!real) {                                               \
@@ -227,41 +237,25 @@ ssize_t write(int fd, const void* buffer, size_t n) {
 
 int poll(struct pollfd* fds, nfds_t n, int timeout) {
     REAL(int, "poll", struct pollfd*, nfds_t, int);
-    int e = fault(C_POLL, n > 0 ? fds[0].fd : -1, NULL);
-    if (e > 0) {
-        errno = e;
-        return -1;
-    }
+    FAIL_IF(C_POLL, n > 0 ? fds[0].fd : -1);
     return real(fds, n, timeout);
 }
 
 int tcgetattr(int fd, struct termios* t) {
     REAL(int, "tcgetattr", int, struct termios*);
-    int e = fault(C_TCGETATTR, fd, NULL);
-    if (e > 0) {
-        errno = e;
-        return -1;
-    }
+    FAIL_IF(C_TCGETATTR, fd);
     return real(fd, t);
 }
 
 int tcsetattr(int fd, int when, const struct termios* t) {
     REAL(int, "tcsetattr", int, int, const struct termios*);
-    int e = fault(C_TCSETATTR, fd, NULL);
-    if (e > 0) {
-        errno = e;
-        return -1;
-    }
+    FAIL_IF(C_TCSETATTR, fd);
     return real(fd, when, t);
 }
 
 int tcdrain(int fd) {
     REAL(int, "tcdrain", int);
-    int e = fault(C_TCDRAIN, fd, NULL);
-    if (e > 0) {
-        errno = e;
-        return -1;
-    }
+    FAIL_IF(C_TCDRAIN, fd);
     return real(fd);
 }
 
@@ -307,29 +301,17 @@ int openat64(int dirfd, const char* path, int flags, ...) {
 
 off_t lseek(int fd, off_t offset, int whence) {
     REAL(off_t, "lseek", int, off_t, int);
-    int e = fault(C_LSEEK, fd, NULL);
-    if (e > 0) {
-        errno = e;
-        return -1;
-    }
+    FAIL_IF(C_LSEEK, fd);
     return real(fd, offset, whence);
 }
 off64_t lseek64(int fd, off64_t offset, int whence) {
     REAL(off64_t, "lseek64", int, off64_t, int);
-    int e = fault(C_LSEEK, fd, NULL);
-    if (e > 0) {
-        errno = e;
-        return -1;
-    }
+    FAIL_IF(C_LSEEK, fd);
     return real(fd, offset, whence);
 }
 
 static int fcntl_as(const char* name, int fd, int command, void* argument) {
-    int e = fault(C_FCNTL, fd, NULL);
-    if (e > 0) {
-        errno = e;
-        return -1;
-    }
+    FAIL_IF(C_FCNTL, fd);
     REAL(int, name, int, int, ...);
     return real(fd, command, argument);
 }
@@ -350,21 +332,13 @@ int fcntl64(int fd, int command, ...) {
 
 int dup2(int from, int to) {
     REAL(int, "dup2", int, int);
-    int e = fault(C_DUP2, from, NULL);
-    if (e > 0) {
-        errno = e;
-        return -1;
-    }
+    FAIL_IF(C_DUP2, from);
     return real(from, to);
 }
 
 int pipe2(int fds[2], int flags) {
     REAL(int, "pipe2", int*, int);
-    int e = fault(C_PIPE2, -1, NULL);
-    if (e > 0) {
-        errno = e;
-        return -1;
-    }
+    FAIL_IF(C_PIPE2, -1);
     return real(fds, flags);
 }
 
@@ -380,21 +354,13 @@ int sigaction(int signal_number, const struct sigaction* action, struct sigactio
 
 int timer_create(clockid_t clock, struct sigevent* event, timer_t* timer) {
     REAL(int, "timer_create", clockid_t, struct sigevent*, timer_t*);
-    int e = fault(C_TIMER_CREATE, -1, NULL);
-    if (e > 0) {
-        errno = e;
-        return -1;
-    }
+    FAIL_IF(C_TIMER_CREATE, -1);
     return real(clock, event, timer);
 }
 
 int timer_settime(timer_t timer, int flags, const struct itimerspec* when, struct itimerspec* old) {
     REAL(int, "timer_settime", timer_t, int, const struct itimerspec*, struct itimerspec*);
-    int e = fault(C_TIMER_SETTIME, -1, NULL);
-    if (e > 0) {
-        errno = e;
-        return -1;
-    }
+    FAIL_IF(C_TIMER_SETTIME, -1);
     return real(timer, flags, when, old);
 }
 
