@@ -22,30 +22,26 @@ namespace moxpeek {
 
 namespace {
 
+// Short enough, with the system's ending, for a 25-line screen (a DOS
+// sysop's) to show it whole.
 const char* const HELP =
     "Usage: moxpeek [OPTIONS] DROPFILE\n"
     "       moxpeek --check [OPTIONS] DROPFILE\n"
     "       moxpeek --help | --version\n"
     "\n"
     "A bulletin-board door that shows the caller their own statistics. The host\n"
-    "starts it with the path of its drop file (DOOR.SYS, DOOR32.SYS, DORINFOn.DEF,\n"
-    "BBSDEV.DRP or the door's own drop file), in the directory that holds\n"
-    "MOXPEEK.ANS, with the caller on standard input and output or on the line the\n"
-    "drop file names. Without DROPFILE it reads the file BBSDEV_DRP names.\n"
+    "starts it with its drop file's path (DOOR.SYS, DOOR32.SYS, DORINFOn.DEF,\n"
+    "BBSDEV.DRP or the door's own) in the directory of MOXPEEK.ANS, the caller\n"
+    "on standard input and output or on the line the drop file names. Without\n"
+    "DROPFILE it reads the file BBSDEV_DRP names.\n"
     "\n"
-    "  --charset=utf-8  the caller's terminal is UTF-8 (for drop files that name\n"
-    "                   no character set; code page 437 is the default)\n"
-    "  --line=stdio     the caller is on standard input and output, whatever the\n"
-    "                   drop file names\n"
-    "  --line=dropfile  the caller is on the line the drop file names, whatever\n"
-    "                   standard input is\n"
-    "  --system=NAME    the board's name on the page, in place of the drop\n"
-    "                   file's (DOOR.SYS has none, DOOR32.SYS the host's name)\n"
-    "  --check          read the host's files as a run would and say what a caller\n"
-    "                   would get; exit 0 when nothing would fail (a closed gate\n"
-    "                   included), 2 naming what would\n"
-    "  --help           show this text\n"
-    "  --version        show the version\n"
+    "  --charset=utf-8  the caller's terminal takes UTF-8 (else code page 437)\n"
+    "  --line=stdio     the caller is on standard input and output\n"
+    "  --line=dropfile  the caller is on the line the drop file names\n"
+    "  --system=NAME    the board's name on the page, in place of the file's\n"
+    "  --check          say what a run would take and show: exit 0 when nothing\n"
+    "                   would fail (a closed gate included), 2 naming what would\n"
+    "  --help           show this text; --version: the version\n"
     "\n"
     "Exit statuses: 0 done, 1 no drop file or the gate closed, 2 a file or line\n";
 
