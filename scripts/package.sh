@@ -105,13 +105,23 @@ if [[ $arch == win64 || $arch == win32 ]]; then
   mkdir -p "$out/moxpeek/sample" "$out/moxpeek/examples"
   cp data/sample/* "$out/moxpeek/sample/"
   sample_own_drop_file "$out/moxpeek/sample/MOXPEEK.DRP" 'sample\'
-  file_id_diz "$out/moxpeek/FILE_ID.DIZ"
-  cp examples/windows/* "$out/moxpeek/examples/"
-  MANWIDTH=78 man -l docs/moxpeek.1 2>/dev/null | col -bx > "$out/moxpeek/MOXPEEK.TXT"
-  for text in "$out/moxpeek/MOXPEEK.TXT" "$out/moxpeek/examples/"*; do
+  # The zip holds the door's folder, as a host keeps a door, and the
+  # archive's description beside it: Synchronet's install-xtrn reads the
+  # entry from the folder under this name, Mystic's menu runs the batch.
+  file_id_diz "$out/FILE_ID.DIZ"
+  cp examples/windows/synchronet-install-xtrn.ini "$out/moxpeek/install-xtrn.ini"
+  cp examples/windows/mystic.bat "$out/moxpeek/mystic.bat"
+  cp examples/windows/mystic-menu-command.txt "$out/moxpeek/examples/"
+  cp docs/moxpeek-windows.txt "$out/moxpeek/MOXPEEK.TXT"
+  for text in "$out/moxpeek/MOXPEEK.TXT" "$out/moxpeek/install-xtrn.ini" "$out/moxpeek/examples/"*; do
     unix2dos -q "$text"
   done
-  (cd "$out/moxpeek" && zip -q -r -X "../moxpeek-1.1-$arch.zip" .)
+  if LC_ALL=C grep -qP '[^\x00-\x7F]|/(usr|etc|var|bbs)/|journalctl' "$out/moxpeek/MOXPEEK.TXT"; then
+    echo "package.sh: the Windows manual has a byte past ASCII or a Linux path" >&2
+    exit 1
+  fi
+  rm -f "$out/moxpeek-1.1-$arch.zip"
+  (cd "$out" && zip -q -r -X "moxpeek-1.1-$arch.zip" FILE_ID.DIZ moxpeek)
   unzip -l "$out/moxpeek-1.1-$arch.zip"
   exit
 fi
