@@ -6,11 +6,9 @@
 #define MOXPEEK_TOOLCHAIN "a C++20 compiler"
 #endif
 
-
 namespace moxpeek {
 
 inline constexpr const char* DOOR_VERSION = "moxPeek v1.1";
 inline constexpr const char* TOOLCHAIN = MOXPEEK_TOOLCHAIN;
-
 
 }  // namespace moxpeek
