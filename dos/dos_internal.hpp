@@ -21,6 +21,8 @@ public:
     void flush() override;
     int receive() override;
     int peek_within(unsigned ms) override;
+    // DOS tells whether a key waits, and waits for one only without a bound.
+    bool waits_for_keys() const override { return false; }
 
 private:
     // Takes a byte into `pending_` if one is there, without waiting.

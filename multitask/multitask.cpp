@@ -62,6 +62,7 @@ void detect_multitaskers() {
     detect_os2();
     detect_windows();
     detect_desqview();
+    set_poll_release(release_time_slice);
 }
 
 void desqview_pause() {

@@ -65,6 +65,10 @@ public:
     // caller's time): one that would ends the run as their time running
     // out does, and what it could not deliver is dropped.
     virtual void limit_writes(std::uint64_t deadline_ms) { (void)deadline_ms; }
+    // False for a console that cannot wait for a key but by polling (DOS's
+    // status check): a wait with a bound then polls it itself, peek_within(0)
+    // at a time, and gives the time slice back before each poll.
+    virtual bool waits_for_keys() const { return true; }
 };
 
 // --------------------------------------------------------------------- clock

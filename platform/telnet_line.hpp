@@ -36,6 +36,7 @@ public:
     void send(std::string_view bytes) override;
     void flush() override { line_.flush(); }
     void limit_writes(std::uint64_t deadline_ms) override { line_.limit_writes(deadline_ms); }
+    bool waits_for_keys() const override { return line_.waits_for_keys(); }
     int receive() override;
     // Waits for the line at most once, `ms` at most: protocol bytes that
     // come in the meantime neither restart the wait nor make it longer.

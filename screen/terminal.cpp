@@ -20,6 +20,7 @@ Charset caller_charset = Charset::Cp437;
 std::optional<std::uint64_t> time_limit_ms;  // on the monotonic clock
 std::string held;                            // bytes written inside a frame, not yet sent
 std::string sending;                         // held bytes on their way out (kept for its capacity)
+void (*poll_release)() = nullptr;            // before each poll of a console that only polls
 
 void emit_as_is(std::string_view bytes) {
     if (frame_depth > 0) {
@@ -161,6 +162,11 @@ void reset_terminal_channel() {
     caller_charset = Charset::Cp437;
     held.clear();
     time_limit_ms.reset();
+    poll_release = nullptr;
+}
+
+void set_poll_release(void (*release)()) {
+    poll_release = release;
 }
 
 namespace {
@@ -182,10 +188,21 @@ int read_key() {
     if (!time_limit_ms) {
         return console.receive();
     }
-    for (;;) {
+    for (bool first = true;; first = false) {
         const std::uint64_t now = platform().clock->monotonic_ms();
         if (now >= *time_limit_ms) {
             return TIME_UP;
+        }
+        if (!console.waits_for_keys()) {
+            // Every poll is a key read: under a multitasker the slice goes
+            // back before each, not once for the whole wait.
+            if (!first && poll_release) {
+                poll_release();
+            }
+            if (console.peek_within(0) != NOTHING_WAITING) {
+                return console.receive();
+            }
+            continue;
         }
         // Waits of at most a second, so the limit holds on any clock.
         const auto wait = static_cast<unsigned>(std::min<std::uint64_t>(*time_limit_ms - now, 1000));

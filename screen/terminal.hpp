@@ -29,6 +29,12 @@ inline constexpr int CTRL_C = 3;
 // leaves as its UTF-8 character, the rest as it is.
 void set_charset(Charset charset);
 
+// What a bounded key wait does before each poll after the first of a
+// console that only polls (Console::waits_for_keys): give the time slice
+// back. Multitasker detection sets it; nothing by default. (The first
+// poll's release is the caller's, made before its key read.)
+void set_poll_release(void (*release)());
+
 // Writes text; each line feed leaves as CR LF.
 void put_text(std::string_view text);
 // Writes UTF-8 text (a host's value that is UTF-8 already): as it is to a

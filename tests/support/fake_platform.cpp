@@ -33,6 +33,9 @@ void FakeConsole::type(std::string_view keys, std::uint64_t at_ms) {
 
 int FakeConsole::peek_within(unsigned ms) {
     log_.add(ms == 0 ? "peek" : "peek " + std::to_string(ms));  // "peek": a key test that does not wait
+    if (!waits && ms == 0) {
+        clock_.now_ms += poll_ms;  // a poll takes its time
+    }
     if (keys_.empty() && input_ends) {
         return END_OF_INPUT;
     }

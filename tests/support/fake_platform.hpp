@@ -50,6 +50,11 @@ public:
     void type(std::string_view keys, std::uint64_t at_ms = 0);
     // After the typed keys, the input ends instead of waiting for more.
     bool input_ends = false;
+    // As DOS's console: no wait for a key but by polling, each poll taking
+    // `poll_ms` of the clock.
+    bool waits = true;
+    unsigned poll_ms = 1;
+    bool waits_for_keys() const override { return waits; }
     // From this write on (counted from 0), nobody reads: each ends the run
     // as a line that has gone does.
     std::optional<std::size_t> gone_at_write;

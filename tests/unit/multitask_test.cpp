@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "driver/run.hpp"
+#include "screen/prompt.hpp"
+#include "screen/terminal.hpp"
 #include "support/fake_platform_test.hpp"
 
 namespace moxpeek::testing {
@@ -123,6 +125,47 @@ TEST_F(MultitaskTest, WhatAReleaseDoesUnderEachMultitasker) {
         multitasker_flags = c.flags;
         release_time_slice();
         EXPECT_EQ(log.events, c.calls);
+    }
+}
+
+TEST_F(MultitaskTest, APolledQuestionGivesTheSliceBackBeforeEveryPoll) {
+    // A console that only polls (DOS's status check), a caller with a
+    // second left who never answers: every poll of the question is a key
+    // read, each after one release under whichever multitasker was found.
+    const struct {
+        const char* found;
+        std::uint16_t version_ax, windows_ax, desqview_ax;  // DOS's answers to 3000h, 1600h, 2B01h
+        std::string release;                                // the release's last call
+    } cases[] = {
+        {"OS/2", 0x1e14, 0x1600, 0x2bff, "int 2f:1680"},
+        {"Windows in enhanced mode", 0x0005, 0x0a03, 0x2bff, "int 2f:1680"},
+        {"DESQview", 0x0005, 0x1600, 0x2b00, "int 15:1025"},
+        {"OS/2 and DESQview", 0x1e14, 0x1600, 0x2b00, "int 2f:1680"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.found);
+        begin_run({&console, &clock, &files, &dos});
+        plain_dos();
+        dos.answers[{0x21, 0x3000}] = {.ax = c.version_ax};
+        dos.answers[{0x2f, 0x1600}] = {.ax = c.windows_ax};
+        dos.answers[{0x21, 0x2b01}] = {.ax = c.desqview_ax, .cx = 0x4445, .dx = 0x5351};
+        detect_multitaskers();
+        ASSERT_NE(multitasker_flags, 0) << "no multitasker found";
+        console.clear();
+        console.waits = false;
+        clock.now_ms = 0;
+        set_time_limit(1);
+        log.events.clear();
+        EXPECT_FALSE(ask_yes_no()) << "the time running out answers no";
+        std::size_t polls = 0, released = 0;
+        for (std::size_t i = 0; i < log.events.size(); ++i) {
+            if (log.events[i] == "peek") {
+                ++polls;
+                released += i > 0 && log.events[i - 1] == c.release;
+            }
+        }
+        EXPECT_GE(polls, 50u) << "a second of polls, less the releases' own pauses";
+        EXPECT_EQ(released, polls) << "a poll without a release before it";
     }
 }
 
