@@ -62,6 +62,8 @@ def rows(source):
     return [
         ("own_yes_and_key", "MOXPEEK.DRP", own_drop_file, b"Yx", True, 0, True),
         ("own_no", "MOXPEEK.DRP", own_drop_file, b"N", True, 0, True),
+        # Keys that end before an answer: a no, not a key 0.
+        ("own_input_ends_at_the_question", "MOXPEEK.DRP", own_drop_file, b"", True, 0, True),
         ("own_gate_closed", "MOXPEEK.DRP", lambda d: own_drop_file(d, gate="0"), b"Y", True, 1, True),
         ("own_no_screen_file", "MOXPEEK.DRP", own_drop_file, b"Yx", False, 2, True),
         ("door_sys_yes_and_key", "DOOR.SYS", lambda d: sample(source, "DOOR.SYS"), b"Yx", True, 0, True),
