@@ -24,7 +24,8 @@ host=$(mktemp -d)
 trap 'rm -rf "$host"' EXIT
 "$root/scripts/sample-host.sh" "$host"
 
-run=("$build/moxpeek" "$host/DOOR.SYS")
+# DOOR.SYS names no board: the sysop gives its name, as hosts' entries do.
+run=("$build/moxpeek" --system="Moxie BBS" "$host/DOOR.SYS")
 if [ "$(locale charmap 2>/dev/null)" = "UTF-8" ]; then
   run=("$build/cp437-view" "${run[@]}")
 fi
