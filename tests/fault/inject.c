@@ -1,8 +1,8 @@
 /* A preload library of the tests: makes a chosen call of the door fail.
  *
- *   LD_PRELOAD=libfault_inject.so MOXPEEK_FAULT='SPEC[;SPEC...]' moxpeek ...
+ *   LD_PRELOAD=libfault_inject.so MOXPEEK_FAULT='RULE[;RULE...]' moxpeek ...
  *
- * SPEC is CALL[@WHICH]:NTH[:TIMES[:ERROR]]: the NTH call of CALL (counted
+ * RULE is CALL[@WHICH]:NTH[:TIMES[:ERROR]]: the NTH call of CALL (counted
  * from 1, among those WHICH picks) and the TIMES after it (1 when left
  * out; 0 for every one from there) fail with ERROR, an errno name (EIO
  * when left out), or "short" for a read or write that does half of what
@@ -34,32 +34,50 @@
 #include <unistd.h>
 
 enum call {
-    C_READ, C_WRITE, C_POLL, C_TCGETATTR, C_TCSETATTR, C_TCDRAIN, C_OPEN, C_OPENAT, C_LSEEK, C_FCNTL,
-    C_DUP2, C_PIPE2, C_SIGACTION, C_TIMER_CREATE, C_TIMER_SETTIME, C_MALLOC, C_COUNT
+    C_READ,
+    C_WRITE,
+    C_POLL,
+    C_TCGETATTR,
+    C_TCSETATTR,
+    C_TCDRAIN,
+    C_OPEN,
+    C_OPENAT,
+    C_LSEEK,
+    C_FCNTL,
+    C_DUP2,
+    C_PIPE2,
+    C_SIGACTION,
+    C_TIMER_CREATE,
+    C_TIMER_SETTIME,
+    C_MALLOC,
+    C_COUNT
 };
 static const char* const names[C_COUNT] = {
-    "read", "write", "poll", "tcgetattr", "tcsetattr", "tcdrain", "open", "openat", "lseek", "fcntl",
-    "dup2", "pipe2", "sigaction", "timer_create", "timer_settime", "malloc"};
+    "read",  "write", "poll", "tcgetattr", "tcsetattr", "tcdrain",      "open",          "openat",
+    "lseek", "fcntl", "dup2", "pipe2",     "sigaction", "timer_create", "timer_settime", "malloc"};
 
 #define SHORT (-1)
-#define MAX_SPECS 8
+#define MAX_RULES 8
 
-struct spec {
+struct rule {
     enum call call;
     char which[64];
     unsigned long nth, times, seen;
     int error;
 };
-static struct spec specs[MAX_SPECS];
-static int spec_count;
+static struct rule rules[MAX_RULES];
+static int rule_count;
 static unsigned long made[C_COUNT];
 static int ready;
 
 static int error_named(const char* name) {
-    static const struct { const char* name; int value; } known[] = {
-        {"EIO", EIO}, {"EINTR", EINTR}, {"ENOMEM", ENOMEM}, {"EAGAIN", EAGAIN}, {"EBADF", EBADF},
-        {"EPIPE", EPIPE}, {"EMFILE", EMFILE}, {"ENOSPC", ENOSPC}, {"EINVAL", EINVAL}, {"EPERM", EPERM},
-        {"ECONNRESET", ECONNRESET}, {"ENOENT", ENOENT}, {"EACCES", EACCES}};
+    static const struct {
+        const char* name;
+        int value;
+    } known[] = {{"EIO", EIO},       {"EINTR", EINTR}, {"ENOMEM", ENOMEM},         {"EAGAIN", EAGAIN},
+                 {"EBADF", EBADF},   {"EPIPE", EPIPE}, {"EMFILE", EMFILE},         {"ENOSPC", ENOSPC},
+                 {"EINVAL", EINVAL}, {"EPERM", EPERM}, {"ECONNRESET", ECONNRESET}, {"ENOENT", ENOENT},
+                 {"EACCES", EACCES}};
     if (strcmp(name, "short") == 0) {
         return SHORT;
     }
@@ -73,7 +91,7 @@ static int error_named(const char* name) {
 
 /* Parsed by hand: nothing here may allocate. */
 static void parse(const char* text) {
-    while (*text && spec_count < MAX_SPECS) {
+    while (*text && rule_count < MAX_RULES) {
         char one[160];
         size_t n = strcspn(text, ";");
         if (n >= sizeof one) {
@@ -82,7 +100,7 @@ static void parse(const char* text) {
         memcpy(one, text, n);
         one[n] = '\0';
         text += n + (text[n] == ';');
-        struct spec* s = &specs[spec_count];
+        struct rule* s = &rules[rule_count];
         memset(s, 0, sizeof *s);
         s->times = 1;
         s->error = EIO;
@@ -116,7 +134,7 @@ static void parse(const char* text) {
         if (fields[3]) {
             s->error = error_named(fields[3]);
         }
-        ++spec_count;
+        ++rule_count;
     }
 }
 
@@ -174,8 +192,8 @@ static int fault(enum call call, int fd, const char* path) {
         return 0;
     }
     ++made[call];
-    for (int i = 0; i < spec_count; ++i) {
-        struct spec* s = &specs[i];
+    for (int i = 0; i < rule_count; ++i) {
+        struct rule* s = &rules[i];
         if (s->call != call) {
             continue;
         }
@@ -193,7 +211,7 @@ static int fault(enum call call, int fd, const char* path) {
     return 0;
 }
 
-/* Fails the call as a spec says: -1 with the spec's errno. */
+/* Fails the call as a rule says: -1 with the rule's errno. */
 #define FAIL_IF(call, fd)                         \
     do {                                          \
         const int error_ = fault(call, fd, NULL); \
@@ -203,10 +221,10 @@ static int fault(enum call call, int fd, const char* path) {
         }                                         \
     } while (0)
 
-#define REAL(type, name, ...)                                  \
-    static type (*real)(__VA_ARGS__);                          \
-    if (!real) {                                               \
-        real = (type(*)(__VA_ARGS__))dlsym(RTLD_NEXT, name);   \
+#define REAL(type, name, ...)                                \
+    static type (*real)(__VA_ARGS__);                        \
+    if (!real) {                                             \
+        real = (type(*)(__VA_ARGS__))dlsym(RTLD_NEXT, name); \
     }
 
 ssize_t read(int fd, void* buffer, size_t n) {
@@ -273,13 +291,13 @@ static int open_as(const char* name, enum call call, int dirfd, const char* path
     return real(dirfd, path, flags, mode);
 }
 
-#define MODE_OF(flags)                                      \
-    mode_t mode = 0;                                        \
-    if ((flags) & (O_CREAT | O_TMPFILE)) {                  \
-        va_list more;                                       \
-        va_start(more, flags);                              \
-        mode = (mode_t)va_arg(more, int);                   \
-        va_end(more);                                       \
+#define MODE_OF(flags)                     \
+    mode_t mode = 0;                       \
+    if ((flags) & (O_CREAT | O_TMPFILE)) { \
+        va_list more;                      \
+        va_start(more, flags);             \
+        mode = (mode_t)va_arg(more, int);  \
+        va_end(more);                      \
     }
 
 int open(const char* path, int flags, ...) {
