@@ -148,10 +148,12 @@ ChosenLine describe_caller_line(LineChoice choice) {
     if (choice == LineChoice::Standard) {
         return {LineCandidate{}, std::string("The caller is on ") + STANDARD + ": --line=stdio.", "", ""};
     }
-    // The starts that take another line before the drop file's own, each
-    // with the line it takes.
+    // The starts that take another line before the drop file's own:
+    // standard input and output (which any such start can use), or the
+    // socket DOOR_SOCKET_FD names (which must be the caller's).
     struct Exception {
-        std::string start, line;
+        std::string start;
+        bool standard;
     };
     std::vector<Exception> exceptions;
     for (const LineCandidate& line : candidates()) {
@@ -160,32 +162,27 @@ ChosenLine describe_caller_line(LineChoice choice) {
         }
         switch (line.when) {
         case When::StandardIsNoLine:
-            exceptions.push_back({"with standard input neither a terminal, a pipe nor a socket",
-                                  "the socket DOOR_SOCKET_FD names, raw"});
+            exceptions.push_back({"with standard input neither a terminal, a pipe nor a socket", false});
             continue;
         case When::OnTheDoorsTerminal:
             exceptions.push_back(
                 {"on a terminal the host made for the door (the door or its parent leading the "
                  "session), with a TCP connection or nothing open at " +
                      descriptor(line.handle),
-                 "standard input and output"});
+                 true});
             continue;
         case When::OnATerminal:
-            exceptions.push_back({"on a terminal", "standard input and output"});
+            exceptions.push_back({"on a terminal", true});
             continue;
         case When::Always:
             break;
         }
-        std::string why;
-        for (const Exception& e : exceptions) {
-            why += "\nStarted " + e.start + ", a run takes " + e.line + " instead.";
-        }
-        // The starts that take standard input and output, which work from
-        // any start; the socket DOOR_SOCKET_FD names must be the caller's.
-        std::string good_starts;
+        std::string why, good_starts;
         bool needs_variable = false;
         for (const Exception& e : exceptions) {
-            if (e.line == "standard input and output") {
+            why += "\nStarted " + e.start + ", a run takes " +
+                   (e.standard ? "standard input and output" : "the socket DOOR_SOCKET_FD names, raw") + " instead.";
+            if (e.standard) {
                 good_starts += (good_starts.empty() ? "" : " or ") + e.start;
             } else {
                 needs_variable = true;

@@ -428,7 +428,7 @@ SysopAnswer check_installation(const CommandLine& command_line) {
     const Gate gate = take_drop_file(path, named_format(command_line), &read_failure);
     if (gate == Gate::Unreadable) {
         return report.ends(EXIT_NO_DATA, "A run would fail: unable to read data from " + path + ": " +
-                                             (read_failure.empty() ? why_unreadable(path) : read_failure) + ".");
+                                             why_unreadable(path, read_failure) + ".");
     }
     if (gate == Gate::Empty) {
         return report.ends(EXIT_NO_DATA,

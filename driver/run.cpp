@@ -57,7 +57,6 @@ std::string loggable(const std::string& line) {
 // The sysop's side of a run that cannot go on: one line in the system log
 // with what failed, why, and where the door ran. The caller's message is
 // the driver's to write.
-
 void log_for_sysop(const std::string& what) {
     const Platform& p = platform();
     if (!p.log) {
@@ -111,8 +110,7 @@ int run_sequence(const CommandLine& command_line, std::unique_ptr<Console>& line
     case Gate::Closed:
         return EXIT_USAGE_OR_GATE;
     case Gate::Unreadable:
-        return cannot_go_on("unable to read data from " + drop_file,
-                            read_failure.empty() ? why_unreadable(drop_file) : read_failure);
+        return cannot_go_on("unable to read data from " + drop_file, why_unreadable(drop_file, read_failure));
     case Gate::Empty:
         return cannot_go_on("unable to read data from " + drop_file, EMPTY_DROP_FILE);
     }

@@ -184,7 +184,10 @@ bool read_drop_file(const std::string& path) {
     return !text->failed();
 }
 
-std::string why_unreadable(const std::string& path) {
+std::string why_unreadable(const std::string& path, const std::string& read_failure) {
+    if (!read_failure.empty()) {
+        return read_failure;
+    }
     const std::string reason = platform().files->failure_reason(path);
     return reason.empty() ? "not a valid file of the format its name says" : reason;
 }

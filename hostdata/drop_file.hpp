@@ -37,8 +37,10 @@ inline constexpr const char* EMPTY_DROP_FILE = "the file holds no lines: the hos
 Gate check_drop_file(const std::string& path);
 
 // Why the gate found `path` unreadable, in words for the sysop: the
-// system's reason, or that it is no valid file of its format.
-std::string why_unreadable(const std::string& path);
+// failed read's reason (`read_failure`, from take_drop_file), else the
+// system's reason for the path, else that it is no valid file of its
+// format.
+std::string why_unreadable(const std::string& path, const std::string& read_failure = "");
 
 // Reads the user number, data directory and system name into `host`.
 // False when the file cannot be opened or read. Another host's file was

@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -35,11 +36,16 @@ bool signal_taken = false;  // the deadline's signal has the door's handler
 volatile sig_atomic_t alarm_used = 0;
 struct timespec alarm_deadline = {};  // written with SIGALRM blocked, or before it is armed
 
+constexpr long long NS_PER_S = 1000000000LL;
+
+long long nanoseconds(const struct timespec& t) {
+    return static_cast<long long>(t.tv_sec) * NS_PER_S + t.tv_nsec;
+}
+
 bool deadline_has_come() {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec > alarm_deadline.tv_sec ||
-           (now.tv_sec == alarm_deadline.tv_sec && now.tv_nsec >= alarm_deadline.tv_nsec);
+    return nanoseconds(now) >= nanoseconds(alarm_deadline);
 }
 
 // The deadline has come: a write under way ends the run, as the caller's
@@ -74,26 +80,20 @@ extern "C" void on_alarm(int signal_number) {
     deadline_reached();
 }
 
-// Arms the interval timer for `when` from now, and the deadline the
-// handler checks with it.
-bool arm_alarm(const struct timespec& when) {
-    struct itimerval interval = {};
-    interval.it_value.tv_sec = when.tv_sec;
-    interval.it_value.tv_usec = static_cast<suseconds_t>(when.tv_nsec / 1000);
-    if (interval.it_value.tv_sec == 0 && interval.it_value.tv_usec == 0) {
-        interval.it_value.tv_usec = 1;  // a zero would disarm it
-    }
+// Arms the interval timer for `deadline_ns` on the monotonic clock, the
+// deadline its handler checks.
+bool arm_alarm(long long deadline_ns) {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long left_ns = std::max(deadline_ns - nanoseconds(now), 1000LL);  // a zero would disarm it
     {
         signal_internal::SignalsHeld held;
-        alarm_deadline.tv_sec = now.tv_sec + when.tv_sec;
-        alarm_deadline.tv_nsec = now.tv_nsec + when.tv_nsec;
-        if (alarm_deadline.tv_nsec >= 1000000000L) {
-            alarm_deadline.tv_nsec -= 1000000000L;
-            ++alarm_deadline.tv_sec;
-        }
+        alarm_deadline.tv_sec = static_cast<time_t>(deadline_ns / NS_PER_S);
+        alarm_deadline.tv_nsec = static_cast<long>(deadline_ns % NS_PER_S);
     }
+    struct itimerval interval = {};
+    interval.it_value.tv_sec = static_cast<time_t>(left_ns / NS_PER_S);
+    interval.it_value.tv_usec = static_cast<suseconds_t>(left_ns % NS_PER_S / 1000);
     return setitimer(ITIMER_REAL, &interval, nullptr) == 0;
 }
 
@@ -103,16 +103,13 @@ bool arm(const struct itimerspec& when, int flags) {
     if (!alarm_used) {
         return timer_settime(deadline_timer, flags, &when, nullptr) == 0;
     }
-    struct timespec from_now = when.it_value;
-    if (flags & TIMER_ABSTIME) {
+    long long deadline_ns = nanoseconds(when.it_value);
+    if (!(flags & TIMER_ABSTIME)) {
         struct timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
-        const long long left_ns = (static_cast<long long>(when.it_value.tv_sec) - now.tv_sec) * 1000000000LL +
-                                  (when.it_value.tv_nsec - now.tv_nsec);
-        from_now.tv_sec = left_ns > 0 ? static_cast<time_t>(left_ns / 1000000000LL) : 0;
-        from_now.tv_nsec = left_ns > 0 ? static_cast<long>(left_ns % 1000000000LL) : 0;
+        deadline_ns += nanoseconds(now);
     }
-    return arm_alarm(from_now);
+    return arm_alarm(deadline_ns);
 }
 
 // The interval timer in the POSIX timer's place; false when it cannot be

@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "hostdata/dos_text.hpp"
 #include "platform/dos_names.hpp"
 #include "platform/platform.hpp"
 #include "screen/terminal.hpp"
@@ -17,7 +18,6 @@ namespace {
 constexpr std::size_t SAUCE_SIZE = 128;
 constexpr std::size_t COMMENT_LINE = 64;
 constexpr std::string_view COMMENT_ID = "COMNT";
-constexpr char CTRL_Z = 0x1a;
 
 // A field of the record: space- or NUL-padded text.
 std::string field(const char* record, std::size_t at, std::size_t size) {
@@ -73,21 +73,6 @@ ScreenFile show_screen_file(const std::string& name, std::string* failure) {
     // less if it shrank since: a file that grows meanwhile (a log, say) is
     // not followed for ever. A small file takes a piece of its own size,
     // with room for its line ends.
-    std::uint64_t left = file->size();
-    if (const auto sauce = read_sauce(*file)) {
-        left = sauce->art_size;
-    }
-    if (const std::string error = file->error(); !error.empty()) {
-        if (failure) {
-            *failure = error;
-        }
-        return ScreenFile::Unreadable;
-    }
-    const auto capacity = static_cast<std::size_t>(std::clamp<std::uint64_t>(2 * left, 2, SCREEN_PIECE));
-    std::unique_ptr<char[]> piece(new (std::nothrow) char[capacity]);
-    if (!piece) {
-        return ScreenFile::NoMemory;
-    }
     const auto read_failed = [&] {
         if (const std::string error = file->error(); !error.empty()) {
             if (failure) {
@@ -97,6 +82,18 @@ ScreenFile show_screen_file(const std::string& name, std::string* failure) {
         }
         return false;
     };
+    std::uint64_t left = file->size();
+    if (const auto sauce = read_sauce(*file)) {
+        left = sauce->art_size;
+    }
+    if (read_failed()) {
+        return ScreenFile::Unreadable;
+    }
+    const auto capacity = static_cast<std::size_t>(std::clamp<std::uint64_t>(2 * left, 2, SCREEN_PIECE));
+    std::unique_ptr<char[]> piece(new (std::nothrow) char[capacity]);
+    if (!piece) {
+        return ScreenFile::NoMemory;
+    }
     std::uint64_t at = 0;  // where the next piece begins in the file
     bool read_again = false;
     while (left > 0) {

@@ -88,7 +88,10 @@ public:
     std::string failure_reason(const std::string& path) override;
     std::string current_directory() override { return "/bbs/doors/moxpeek"; }
     const char* separators() const override { return path_separators; }
-    char separator() const override { return path_separators[0] == '/' && path_separators[1] ? '\\' : '/'; }
+    // The DOS and Windows set writes the backslash.
+    char separator() const override {
+        return std::string_view(path_separators).find('\\') != std::string_view::npos ? '\\' : '/';
+    }
 
     const char* path_separators = "/";  // "/\\:" stands for DOS and Windows
 
