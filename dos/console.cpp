@@ -1,10 +1,3 @@
-#include <dpmi.h>
-#include <go32.h>
-#include <io.h>
-#include <unistd.h>
-
-#include <algorithm>
-
 #include "dos/dos_internal.hpp"
 
 namespace moxpeek::dos {
@@ -12,49 +5,11 @@ namespace moxpeek::dos {
 namespace {
 
 constexpr unsigned char CTRL_C = 0x03;
-constexpr short CHARACTER_DEVICE = 0x80;  // of the device information word
-
-bool is_device(int handle) {
-    const short info = _get_dev_info(handle);
-    return info != -1 && (info & CHARACTER_DEVICE) != 0;
-}
-
-// Interrupt 21h, function 0Bh: is a key waiting on standard input.
-bool dos_key_waiting() {
-    __dpmi_regs r = {};
-    r.x.ax = 0x0b00;
-    __dpmi_int(0x21, &r);
-    return (r.x.ax & 0xff) == 0xff;
-}
-
-// Interrupt 21h, function 07h: a key from standard input, no echo, no
-// Ctrl-C check; waits for one.
-int dos_read_key() {
-    __dpmi_regs r = {};
-    r.x.ax = 0x0700;
-    __dpmi_int(0x21, &r);
-    return r.x.ax & 0xff;
-}
-
-// A key read whole: one with no ASCII code (a function key, an arrow)
-// comes as 00h (E0h for the grey keys of an enhanced keyboard) and then its
-// scan code. Both are taken, and the key is its first byte, which no wait
-// takes for an answer: read as two keys, Shift+F6 (00h 59h) would answer
-// yes, and a key that ended the wait would leave its scan code to whoever
-// reads next (the DOS prompt, the host's next menu).
-int dos_read_whole_key() {
-    const int key = dos_read_key();
-    // 00h is always followed by its scan code; E0h is also a character of
-    // its own (Alt+224), whose scan code is there at once if it has one.
-    if (key == 0x00 || (key == 0xe0 && dos_key_waiting())) {
-        dos_read_key();
-    }
-    return key;
-}
 
 }  // namespace
 
-DosConsole::DosConsole() : device_input_(is_device(0)), block_buffered_(!is_device(1)) {}
+DosConsole::DosConsole(ConsoleCalls& calls, Clock& clock)
+    : calls_(calls), clock_(clock), device_input_(calls.is_device(0)), block_buffered_(!calls.is_device(1)) {}
 
 void DosConsole::send(std::string_view bytes) {
     if (!block_buffered_) {
@@ -70,12 +25,28 @@ void DosConsole::flush() {
 
 void DosConsole::write_out(std::string_view bytes) {
     while (!bytes.empty()) {
-        const int n = ::write(1, bytes.data(), bytes.size());
+        const int n = calls_.write(bytes.data(), static_cast<unsigned>(bytes.size()));
         if (n <= 0) {
             return;  // a device or disk that takes no more: the rest is lost, as DOS loses it
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+}
+
+// A key read whole: one with no ASCII code (a function key, an arrow)
+// comes as 00h (E0h for the grey keys of an enhanced keyboard) and then its
+// scan code. Both are taken, and the key is its first byte, which no wait
+// takes for an answer: read as two keys, Shift+F6 (00h 59h) would answer
+// yes, and a key that ended the wait would leave its scan code to whoever
+// reads next (the DOS prompt, the host's next menu).
+int DosConsole::read_whole_key() {
+    const int key = calls_.read_key();
+    // 00h is always followed by its scan code; E0h is also a character of
+    // its own (Alt+224), whose scan code is there at once if it has one.
+    if (key == 0x00 || (key == 0xe0 && calls_.key_waiting())) {
+        calls_.read_key();
+    }
+    return key;
 }
 
 void DosConsole::poll_input() {
@@ -84,7 +55,7 @@ void DosConsole::poll_input() {
     }
     if (!device_input_) {
         unsigned char c = 0;
-        const int n = ::read(0, &c, 1);
+        const int n = calls_.read(&c, 1);
         if (n < 0) {
             end_program(EXIT_HANGUP);  // a read that fails is a line gone: no answer, least of all a no
         }
@@ -93,19 +64,18 @@ void DosConsole::poll_input() {
     }
     // Ctrl-Break is taken by the library, not left in the keyboard's
     // buffer: it arrives as the break key Ctrl-C is.
-    if (_go32_was_ctrl_break_hit()) {
+    if (calls_.break_hit()) {
         pending_ = CTRL_C;
-    } else if (dos_key_waiting()) {
-        pending_ = dos_read_whole_key();
+    } else if (calls_.key_waiting()) {
+        pending_ = read_whole_key();
     }
 }
 
 int DosConsole::peek_within(unsigned ms) {
     poll_input();
     if (pending_ == NOTHING_WAITING && ms > 0) {
-        DosClock clock;
-        const std::uint64_t until = clock.monotonic_ms() + ms;
-        while (pending_ == NOTHING_WAITING && clock.monotonic_ms() < until) {
+        const std::uint64_t until = clock_.monotonic_ms() + ms;
+        while (pending_ == NOTHING_WAITING && clock_.monotonic_ms() < until) {
             poll_input();
         }
     }
@@ -115,7 +85,7 @@ int DosConsole::peek_within(unsigned ms) {
 int DosConsole::receive() {
     poll_input();
     if (pending_ == NOTHING_WAITING && device_input_) {
-        pending_ = dos_read_whole_key();  // DOS waits for the key itself
+        pending_ = read_whole_key();  // DOS waits for the key itself
     }
     while (pending_ == NOTHING_WAITING) {
         poll_input();

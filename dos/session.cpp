@@ -38,8 +38,9 @@ const SystemWords DOS_WORDS = {
 struct Session::Parts {
     bool input_was_cooked = cooked_device(0);
     bool output_was_cooked = cooked_device(1);
-    DosConsole console;
+    DjgppConsoleCalls console_calls;
     DosClock clock;
+    DosConsole console{console_calls, clock};
     DosFileSystem files;
     RealModeDos dos;
     DosEnvironment environment;

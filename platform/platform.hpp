@@ -4,9 +4,10 @@
 // interfaces below: bytes to and from the caller, the clock, reading files and
 // the DOS services that multitasker detection asks. Each platform layer
 // (posix/, windows/, dos/) implements them for a real run of its build;
-// tests install fakes. Only a platform layer's own folder calls the
-// operating system; this folder holds the interfaces and logic built on
-// them alone.
+// tests install fakes. Only the platform layers call the operating system:
+// their own folders, and the one file system POSIX and DOS share
+// (descriptor_files), which those two build in. The rest of this folder is
+// the interfaces and logic built on them alone.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,11 @@
 // The pieces of the POSIX layer, put together by Session.
 #pragma once
 
+#include <fcntl.h>
+
 #include <string>
 
+#include "platform/descriptor_files.hpp"
 #include "platform/file_blocks.hpp"
 #include "platform/platform.hpp"
 
@@ -80,13 +83,11 @@ public:
 // system cannot convert it.
 std::optional<LocalTime> local_time_at(std::int64_t seconds);
 
-class PosixFileSystem final : public FileSystem {
+// Regular files only, opened so that a FIFO or device under the name
+// cannot hold the open.
+class PosixFileSystem final : public DescriptorFileSystem {
 public:
-    std::unique_ptr<ReadFile> open(const std::string& path) override;
-    bool exists(const std::string& path) override;
-    std::vector<std::string> list(const std::string& directory) override;
-    std::string failure_reason(const std::string& path) override;
-    std::string current_directory() override;
+    PosixFileSystem() : DescriptorFileSystem(O_NONBLOCK | O_NOCTTY | O_CLOEXEC) {}
 };
 
 }  // namespace moxpeek::posix
