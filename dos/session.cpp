@@ -33,6 +33,9 @@ const SystemWords DOS_WORDS = {
     "that cannot be used, 129 keys that could not be read, 130 Ctrl-C or\n"
     "Ctrl-Break in the key wait. Errors go to the caller. See MOXPEEK.TXT.\n",
     "the MOXPEEK.ANS in the door's zip",
+    "handle",
+    "console",
+    nullptr,
 };
 
 struct Session::Parts {

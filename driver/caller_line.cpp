@@ -16,18 +16,28 @@ using When = LineCandidate::When;
 
 constexpr const char* DOOR_SOCKET_VARIABLE = "DOOR_SOCKET_FD";
 
-std::string descriptor(int handle) {
-    return "descriptor " + std::to_string(handle);
+// The platform's words for what a host hands a line by and what a person
+// types on; the POSIX ones where it gives none (the tests' platform).
+std::string handle_word(const Platform& p) {
+    return p.words && p.words->handle ? p.words->handle : "descriptor";
 }
 
-std::string handed_line_words(const LineCandidate& line) {
+std::string terminal_word(const Platform& p) {
+    return p.words && p.words->terminal ? p.words->terminal : "terminal";
+}
+
+std::string at(const Platform& p, int handle) {
+    return handle_word(p) + " " + std::to_string(handle);
+}
+
+std::string handed_line_words(const Platform& p, const LineCandidate& line) {
     switch (line.type) {
     case LineType::Serial:
-        return "the serial line at " + descriptor(line.handle) + ", run in raw mode";
+        return "the serial line at " + at(p, line.handle) + ", run in raw mode";
     case LineType::Telnet:
-        return "the telnet connection at " + descriptor(line.handle) + ", spoken as telnet";
+        return "the telnet connection at " + at(p, line.handle) + ", spoken as telnet";
     case LineType::Raw:
-        return "the connection at " + descriptor(line.handle) + ", its bytes as they are";
+        return "the connection at " + at(p, line.handle) + ", its bytes as they are";
     case LineType::Standard:
         break;
     }
@@ -44,54 +54,6 @@ std::vector<LineCandidate> candidates() {
     return host.lines.empty() ? std::vector<LineCandidate>{LineCandidate{}} : host.lines;
 }
 
-// Why a terminal on standard input is the caller's rather than the socket
-// `handle`, or nothing when it is not (see When::OnTheDoorsTerminal).
-// - Mystic on Linux and Magicka (stdio = true) start the door, or a script
-//   that runs it, on a terminal of their own making that they relay the
-//   caller's TCP socket to, and may leave that socket open in the door.
-// - MaximusNG's xtern_run closes its socket for the door: the terminal.
-// - Magicka (stdio = false) runs the door with its own standard input and
-//   output (the sysop's terminal, where nobody reads) and the caller's TCP
-//   socket named; MaximusNG's xtern_door32 names the Unix socket to its
-//   telnet front end, on the terminal that front end only watches.
-std::optional<std::string> the_doors_terminal(LineOpener& lines, int handle) {
-    switch (lines.handle_kind(handle)) {
-    case HandleKind::None:
-        return "standard input is a terminal, and the drop file's " + descriptor(handle) +
-               " is no socket (the host closed it for the door)";
-    case HandleKind::TcpConnection:
-        if (lines.session_made_for_door()) {
-            return std::string(
-                "standard input is a terminal made for the door (it or its parent leads the "
-                "session), which the host relays the drop file's socket to");
-        }
-        return std::nullopt;
-    case HandleKind::OtherSocket:
-        break;
-    }
-    return std::nullopt;
-}
-
-// The socket DOOR_SOCKET_FD names, raw: the host speaks for the caller. A
-// variable that names no such socket is a line the door cannot use.
-ChosenLine environment_socket(const Platform& p, const std::string& text) {
-    ChosenLine chosen;
-    const auto fd = digits_alone(text);
-    if (!fd || *fd > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
-        chosen.refusal = std::string(DOOR_SOCKET_VARIABLE) + " is no descriptor number";
-        return chosen;
-    }
-    const LineCandidate socket{Kind::Handed, LineType::Raw, static_cast<int>(*fd)};
-    if (const std::string refused = p.lines->refusal(socket.type, socket.handle); !refused.empty()) {
-        chosen.refusal = std::string(DOOR_SOCKET_VARIABLE) + " names no line: " + refused;
-        return chosen;
-    }
-    chosen.line = socket;
-    chosen.why = handed_line_words(socket) +
-                 ": the drop file says local, standard input is no line, and DOOR_SOCKET_FD names it";
-    return chosen;
-}
-
 // The candidate taken, as the run would have it.
 ChosenLine taken(const Platform& p, const LineCandidate& line, std::string why) {
     switch (line.kind) {
@@ -104,7 +66,116 @@ ChosenLine taken(const Platform& p, const LineCandidate& line, std::string why) 
         break;
     }
     std::string refused = p.lines ? p.lines->refusal(line.type, line.handle) : "this system hands over no lines";
-    return {line, refused.empty() ? handed_line_words(line) : "", refused, ""};
+    return {line, refused.empty() ? handed_line_words(p, line) : "", refused, ""};
+}
+
+// The socket DOOR_SOCKET_FD names, raw: the host speaks for the caller. A
+// variable that names no such socket is a line the door cannot use.
+ChosenLine environment_socket(const Platform& p, const std::string& text) {
+    ChosenLine chosen;
+    const auto fd = digits_alone(text);
+    if (!fd || *fd > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
+        chosen.refusal = std::string(DOOR_SOCKET_VARIABLE) + " is no " + handle_word(p) + " number";
+        return chosen;
+    }
+    const LineCandidate socket{Kind::Handed, LineType::Raw, static_cast<int>(*fd)};
+    if (const std::string refused = p.lines->refusal(socket.type, socket.handle); !refused.empty()) {
+        chosen.refusal = std::string(DOOR_SOCKET_VARIABLE) + " names no line: " + refused;
+        return chosen;
+    }
+    chosen.line = socket;
+    chosen.why = handed_line_words(p, socket) + ": the drop file says local, standard input is no line, and " +
+                 DOOR_SOCKET_VARIABLE + " names it";
+    return chosen;
+}
+
+// A start of the door in which a candidate other than the drop file's own
+// line is the caller's, as this platform can meet it.
+struct Exception {
+    std::string start;                // for the sysop: "on a terminal"
+    bool standard;                    // it takes standard input and output; else the socket DOOR_SOCKET_FD names
+    std::optional<ChosenLine> taken;  // this run's line, where the run was asked about and it holds
+};
+
+// The start in which `line`'s condition holds, with its test for a run
+// whose standard input is `now` (nothing: only described); nothing for
+// the drop file's own line, or where this platform never meets the
+// condition.
+std::optional<Exception> exception_of(const Platform& p, const LineCandidate& line, LineChoice choice,
+                                      std::optional<StandardInput> now) {
+    if (!p.lines) {
+        return std::nullopt;  // only standard input and output: every start takes the drop file's line
+    }
+    const std::string terminal = terminal_word(p);
+    switch (line.when) {
+    case When::Always:
+        return std::nullopt;
+    case When::StandardIsNoLine: {
+        // ViSiON/3 starts its socket doors with standard input and output on
+        // /dev/null and the caller on the socket DOOR_SOCKET_FD names.
+        if (!p.environment) {
+            return std::nullopt;
+        }
+        Exception e{"with standard input neither a " + terminal + ", a pipe nor a socket", false, std::nullopt};
+        if (now == StandardInput::Other) {
+            if (const auto text = p.environment->get(DOOR_SOCKET_VARIABLE)) {
+                e.taken = environment_socket(p, *text);
+            }
+        }
+        return e;
+    }
+    case When::OnTheDoorsTerminal: {
+        // - Mystic on Linux and Magicka (stdio = true) start the door, or a
+        //   script that runs it, on a terminal of their own making that they
+        //   relay the caller's TCP socket to, and may leave that socket open
+        //   in the door.
+        // - MaximusNG's xtern_run closes its socket for the door: the terminal.
+        // - Magicka (stdio = false) runs the door with its own standard input
+        //   and output (the sysop's terminal, where nobody reads) and the
+        //   caller's TCP socket named; MaximusNG's xtern_door32 names the Unix
+        //   socket to its telnet front end, on the terminal that front end
+        //   only watches.
+        if (choice != LineChoice::ByRule) {
+            return std::nullopt;
+        }
+        const char* made = p.words ? p.words->made_for_door : TERMINAL_MADE_FOR_DOOR;
+        const std::string handed = at(p, line.handle);
+        Exception e{made ? "on a " + terminal + " " + made + ", with a TCP connection or nothing open at " + handed
+                         : "on a " + terminal + ", with nothing open at " + handed,
+                    true, std::nullopt};
+        if (now == StandardInput::Terminal) {
+            switch (p.lines->handle_kind(line.handle)) {
+            case HandleKind::None:
+                e.taken = taken(p, line,
+                                "standard input is a " + terminal + ", and the drop file's " + handed +
+                                    " is no socket (the host closed it for the door)");
+                break;
+            case HandleKind::TcpConnection:
+                if (made && p.lines->session_made_for_door()) {
+                    e.taken = taken(
+                        p, line,
+                        "standard input is a " + terminal + " " + made + ", which it relays the drop file's socket to");
+                }
+                break;
+            case HandleKind::OtherSocket:
+                break;
+            }
+        }
+        return e;
+    }
+    case When::OnATerminal: {
+        if (choice != LineChoice::ByRule) {
+            return std::nullopt;
+        }
+        Exception e{"on a " + terminal, true, std::nullopt};
+        if (now == StandardInput::Terminal) {
+            e.taken = taken(
+                p, line, "standard input is a " + terminal + ", which wins over a line of a kind the door cannot use");
+        }
+        return e;
+    }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -116,29 +187,11 @@ ChosenLine choose_caller_line(LineChoice choice) {
     }
     const StandardInput standard = p.lines ? p.lines->standard_input() : StandardInput::Other;
     for (const LineCandidate& line : candidates()) {
-        switch (line.when) {
-        case When::Always:
+        if (line.when == When::Always) {
             return taken(p, line, "");
-        case When::StandardIsNoLine:
-            if (standard == StandardInput::Other && p.lines && p.environment) {
-                if (const auto text = p.environment->get(DOOR_SOCKET_VARIABLE)) {
-                    return environment_socket(p, *text);
-                }
-            }
-            break;
-        case When::OnTheDoorsTerminal:
-            if (choice == LineChoice::ByRule && standard == StandardInput::Terminal && p.lines) {
-                if (const auto why = the_doors_terminal(*p.lines, line.handle)) {
-                    return taken(p, line, *why);
-                }
-            }
-            break;
-        case When::OnATerminal:
-            if (choice == LineChoice::ByRule && standard == StandardInput::Terminal) {
-                return taken(p, line,
-                             "standard input is a terminal, which wins over a line of a kind the door cannot use");
-            }
-            break;
+        }
+        if (auto exception = exception_of(p, line, choice, standard); exception && exception->taken) {
+            return *exception->taken;
         }
     }
     return taken(p, LineCandidate{}, "");
@@ -148,40 +201,25 @@ ChosenLine describe_caller_line(LineChoice choice) {
     if (choice == LineChoice::Standard) {
         return {LineCandidate{}, std::string("The caller is on ") + STANDARD + ": --line=stdio.", "", ""};
     }
+    const Platform& p = platform();
     // The starts that take another line before the drop file's own:
     // standard input and output (which any such start can use), or the
     // socket DOOR_SOCKET_FD names (which must be the caller's).
-    struct Exception {
-        std::string start;
-        bool standard;
-    };
     std::vector<Exception> exceptions;
     for (const LineCandidate& line : candidates()) {
-        if (line.when != When::Always && choice == LineChoice::DropFile) {
+        if (line.when != When::Always) {
+            if (auto exception = exception_of(p, line, choice, std::nullopt)) {
+                exceptions.push_back(std::move(*exception));
+            }
             continue;
-        }
-        switch (line.when) {
-        case When::StandardIsNoLine:
-            exceptions.push_back({"with standard input neither a terminal, a pipe nor a socket", false});
-            continue;
-        case When::OnTheDoorsTerminal:
-            exceptions.push_back(
-                {"on a terminal the host made for the door (the door or its parent leading the "
-                 "session), with a TCP connection or nothing open at " +
-                     descriptor(line.handle),
-                 true});
-            continue;
-        case When::OnATerminal:
-            exceptions.push_back({"on a terminal", true});
-            continue;
-        case When::Always:
-            break;
         }
         std::string why, good_starts;
         bool needs_variable = false;
         for (const Exception& e : exceptions) {
             why += "\nStarted " + e.start + ", a run takes " +
-                   (e.standard ? "standard input and output" : "the socket DOOR_SOCKET_FD names, raw") + " instead.";
+                   (e.standard ? "standard input and output"
+                               : std::string("the socket ") + DOOR_SOCKET_VARIABLE + " names, raw") +
+                   " instead.";
             if (e.standard) {
                 good_starts += (good_starts.empty() ? "" : " or ") + e.start;
             } else {
@@ -192,26 +230,26 @@ ChosenLine describe_caller_line(LineChoice choice) {
         if (line.kind == Kind::Standard) {
             ChosenLine chosen{line, std::string("The caller is on ") + STANDARD + "." + why, "", ""};
             if (needs_variable) {
-                chosen.verdict =
-                    "A run started on a terminal, a pipe or a socket would succeed; started otherwise, "
-                    "DOOR_SOCKET_FD must name the caller's socket or the run fails (status 2).";
+                chosen.verdict = "A run started on a " + terminal_word(p) +
+                                 ", a pipe or a socket would succeed; started otherwise, " + DOOR_SOCKET_VARIABLE +
+                                 " must name the caller's socket or the run fails (status 2).";
             }
             return chosen;
         }
-        const char* cannot = line.kind == Kind::Unusable ? "a kind of line the door cannot use"
-                             : line.handle < 0           ? "no descriptor the host can have handed over"
-                                                         : nullptr;
-        if (cannot) {
+        const std::string cannot = line.kind == Kind::Unusable ? "a kind of line the door cannot use"
+                                   : line.handle < 0 ? "no " + handle_word(p) + " the host can have handed over"
+                                                     : "";
+        if (!cannot.empty()) {
             if (good_starts.empty()) {
                 return {line, "", cannot, ""};
             }
-            return {line, std::string("The drop file names ") + cannot + "." + why, "",
+            return {line, "The drop file names " + cannot + "." + why, "",
                     started + "started otherwise, the run fails (status 2): the drop file names " + cannot + "."};
         }
-        const std::string at = descriptor(line.handle);
-        return {line, "The drop file names " + handed_line_words(line) + "." + why, "",
-                (started.empty() ? "A run would succeed when " + at + " is the caller's connection; otherwise "
-                                 : started + "started otherwise, " + at + " must be the caller's connection or ") +
+        const std::string handed = at(p, line.handle);
+        return {line, "The drop file names " + handed_line_words(p, line) + "." + why, "",
+                (started.empty() ? "A run would succeed when " + handed + " is the caller's connection; otherwise "
+                                 : started + "started otherwise, " + handed + " must be the caller's connection or ") +
                     "the run fails (status 2)."};
     }
     return {LineCandidate{}, std::string("The caller is on ") + STANDARD + ".", "", ""};

@@ -228,11 +228,23 @@ public:
 
 // What the door says of the system it runs on, in the usage text, --help
 // and --check: each platform layer's own words.
+// The words a POSIX system has for a terminal the host made for the door:
+// the POSIX layer's, and a platform's that gives no words of its own (a
+// test's).
+inline constexpr const char* TERMINAL_MADE_FOR_DOOR =
+    "the host made for the door (the door or its parent leading the session)";
+
 struct SystemWords {
     const char* runs_on;         // "POSIX systems": "this build runs on ..."
     const char* host_line;       // how a host of this system starts the door
     const char* help_ending;     // --help's exit statuses from "that cannot be used" on, and the log
     const char* default_screen;  // where the sysop finds the default MOXPEEK.ANS
+    const char* handle;          // what a host hands the door a line by: "descriptor"
+    const char* terminal;        // what a person types on at standard input: "terminal"
+    // Where the system can tell that the host made the door's terminal for
+    // it (LineOpener::session_made_for_door), the words that say so, after
+    // "terminal"; null where it never can.
+    const char* made_for_door;
 };
 
 struct Platform {

@@ -193,6 +193,9 @@ const SystemWords POSIX_WORDS = {
     "Errors go to the caller and to the system log: journalctl -t moxpeek, or\n"
     "grep moxpeek /var/log/syslog where rsyslog keeps it. See moxpeek(1).\n",
     MOXPEEK_DEFAULT_SCREEN,
+    "descriptor",
+    "terminal",
+    TERMINAL_MADE_FOR_DOOR,
 };
 
 struct Session::Parts {

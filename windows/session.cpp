@@ -172,6 +172,9 @@ const SystemWords WINDOWS_WORDS = {
     "or shutdown. Errors go to the caller and to the Application event log\n"
     "(source moxpeek). See MOXPEEK.TXT.\n",
     "the MOXPEEK.ANS in the door's zip",
+    "handle",
+    "console",
+    nullptr,  // a console tells nothing of who made it
 };
 
 struct Session::Parts {

@@ -492,9 +492,10 @@ struct TwoLines {
     FakeDos dos{log};
     FakeLines lines;
     FakeEnvironment environment;
+    const SystemWords* words = nullptr;
 
     int run(std::vector<const char*> argv) {
-        begin_run({&standard, &clock, &files, &dos, &lines, &environment});
+        begin_run({&standard, &clock, &files, &dos, &lines, &environment, nullptr, words});
         argv.insert(argv.begin(), "moxpeek");
         const int status = run_door(static_cast<int>(argv.size()), argv.data());
         install_platform({});
@@ -575,6 +576,28 @@ TEST(CallerLine, WhichLineIsTheCallers) {
         EXPECT_NE(line.output.find("Would you like to view your statistics?"), std::string::npos);
         EXPECT_EQ(other.output, "");
         EXPECT_NE(line.output.find(c.telnet ? "a\xff\xff\x1b" : "a\xff\x1b"), std::string::npos);
+    }
+}
+
+TEST(CallerLine, ASystemThatCannotTellWhoMadeItsTerminalTakesTheSocket) {
+    // A TCP connection named, standard input a terminal the door leads:
+    // on POSIX a terminal made for the door, the caller's; a system that
+    // cannot tell (a Windows console) takes the connection the drop file
+    // names.
+    for (const bool tells : {true, false}) {
+        SCOPED_TRACE(tells ? "POSIX" : "a console that tells nothing");
+        TwoLines host;
+        const SystemWords words = {"", "", "", "", "handle", "console", tells ? TERMINAL_MADE_FOR_DOOR : nullptr};
+        host.words = &words;
+        host.lines.standard = StandardInput::Terminal;
+        host.lines.usable[5] = {LineType::Raw, &host.handed};
+        host.files.files["DOOR32.SYS"] = door32_sys({{1, "2"}, {2, "5"}});
+        host.files.files["MOXPEEK.ANS"] = "art";
+        FakeConsole& caller = tells ? host.standard : host.handed;
+        caller.type("yk");
+        EXPECT_EQ(host.run({"DOOR32.SYS"}), 0);
+        EXPECT_NE(caller.output.find("art"), std::string::npos) << caller.output;
+        EXPECT_EQ((tells ? host.handed : host.standard).output, "");
     }
 }
 

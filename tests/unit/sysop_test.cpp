@@ -108,6 +108,27 @@ TEST_F(SysopTest, TheCheckReportsWhatARunWouldTake) {
     EXPECT_EQ(socket.output, "");
 }
 
+TEST_F(SysopTest, TheCallersLineInThePlatformsWords) {
+    // As on Windows: lines handed over by handle, a console to type on, and
+    // no console that tells who made it, so that a terminal made for the
+    // door is a start the door never meets.
+    files.files["/bbs/DOOR32.SYS"] = door32_sys({{1, "2"}, {2, "7"}});
+    const SystemWords words = {"a test system", "", "", "", "handle", "console", nullptr};
+    begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog, &words});
+    const SysopAnswer answer = check({"/bbs/DOOR32.SYS"});
+    EXPECT_TRUE(holds(answer.text,
+                      "Caller's line:  The drop file names the telnet connection at handle 7, spoken as telnet.\n"
+                      "                Started on a console, with nothing open at handle 7, a run takes standard "
+                      "input and output instead.\n"))
+        << answer.text;
+    EXPECT_TRUE(holds(answer.text,
+                      "\n\nA run started on a console, with nothing open at handle 7 would succeed; started "
+                      "otherwise, handle 7 must be the caller's connection or the run fails (status 2).\n"))
+        << answer.text;
+    EXPECT_FALSE(holds(answer.text, "descriptor")) << answer.text;
+    EXPECT_FALSE(holds(answer.text, "made for the door")) << answer.text;
+}
+
 TEST_F(SysopTest, TheCheckNamesWhatWouldFail) {
     files.files["/bbs/DOOR32.SYS"] = door32_sys({{1, "5"}, {2, "9"}});
     files.files["/bbs/NOUSERS.DRP"] = own_drop_file({{18, "/nowhere/"}});
@@ -330,7 +351,8 @@ TEST_F(SysopTest, TheScreenFileAsATerminalDrawsIt) {
     }
     // Where the default is, in the platform's own words.
     files.files.erase("MOXPEEK.ANS");
-    const SystemWords words = {"a test system", "", "", "/usr/share/moxpeek/MOXPEEK.ANS"};
+    const SystemWords words = {"a test system", "",         "",     "/usr/share/moxpeek/MOXPEEK.ANS",
+                               "descriptor",    "terminal", nullptr};
     begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog, &words});
     const SysopAnswer missing = check({"/bbs/MOXPEEK.DRP"});
     EXPECT_TRUE(holds(missing.text,
