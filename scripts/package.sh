@@ -111,9 +111,11 @@ if [[ $arch == win64 || $arch == win32 ]]; then
   file_id_diz "$out/FILE_ID.DIZ"
   cp examples/windows/synchronet-install-xtrn.ini "$out/moxpeek/install-xtrn.ini"
   cp examples/windows/mystic.bat "$out/moxpeek/mystic.bat"
+  cp examples/windows/register-event-log.cmd "$out/moxpeek/register-event-log.cmd"
   cp examples/windows/mystic-menu-command.txt "$out/moxpeek/examples/"
   cp docs/moxpeek-windows.txt "$out/moxpeek/MOXPEEK.TXT"
-  for text in "$out/moxpeek/MOXPEEK.TXT" "$out/moxpeek/install-xtrn.ini" "$out/moxpeek/examples/"*; do
+  for text in "$out/moxpeek/MOXPEEK.TXT" "$out/moxpeek/install-xtrn.ini" "$out/moxpeek/"*.bat \
+    "$out/moxpeek/"*.cmd "$out/moxpeek/examples/"*; do
     unix2dos -q "$text"
   done
   if LC_ALL=C grep -qP '[^\x00-\x7F]|/(usr|etc|var|bbs)/|journalctl' "$out/moxpeek/MOXPEEK.TXT"; then
@@ -123,6 +125,21 @@ if [[ $arch == win64 || $arch == win32 ]]; then
   rm -f "$out/moxpeek-1.1-$arch.zip"
   (cd "$out" && zip -q -r -X "moxpeek-1.1-$arch.zip" FILE_ID.DIZ moxpeek)
   unzip -l "$out/moxpeek-1.1-$arch.zip"
+  # The unpacked zip's event-log step as a sysop takes it: the source is
+  # registered with the door in the folder it was unpacked to.
+  rm -rf "$out/try" && mkdir -p "$out/try"
+  (cd "$out/try" && unzip -q "../moxpeek-1.1-$arch.zip")
+  export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$PWD/build-$arch/wine}
+  wine=$(wine_loader "$arch")
+  (cd "$out/try/moxpeek" && "$wine" cmd /c register-event-log.cmd)
+  registered=$("$wine" reg query 'HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\moxpeek' \
+    /v EventMessageFile | tr -d '\r' | sed -n 's/.*REG_EXPAND_SZ *//p')
+  if [ "$("$wine" winepath -u "$registered")" != "$PWD/$out/try/moxpeek/moxpeek.exe" ]; then
+    echo "package.sh: register-event-log.cmd registered '$registered'" >&2
+    exit 1
+  fi
+  "$wine" reg delete 'HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\moxpeek' /f >/dev/null
+  echo "register-event-log.cmd: the source is $registered"
   exit
 fi
 need_packages cmake make g++ libgtest-dev dpkg-dev lintian ansilove file man-db

@@ -181,7 +181,7 @@ void WinLog::error(const std::string& line) {
         return;  // no event log to be had: the door goes on as it would
     }
     const char* strings[] = {line.c_str()};
-    ReportEventA(source, EVENTLOG_ERROR_TYPE, 0, 1, nullptr, 1, 0, strings, nullptr);
+    ReportEventA(source, EVENTLOG_ERROR_TYPE, 0, MOXPEEK_EVENT_RUN_FAILED, nullptr, 1, 0, strings, nullptr);
     DeregisterEventSource(source);
 }
 

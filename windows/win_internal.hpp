@@ -158,7 +158,11 @@ public:
     std::optional<std::string> get(const char* name) override;
 };
 
-// The sysop's log: the Application event log, source "moxpeek".
+// The sysop's log: the Application event log, source "moxpeek". Each
+// event is the message of this number in moxpeek.exe's message table
+// (windows/messages.mc), the door's line its whole text.
+inline constexpr unsigned long MOXPEEK_EVENT_RUN_FAILED = 1;
+
 class WinLog final : public SystemLog {
 public:
     void error(const std::string& line) override;

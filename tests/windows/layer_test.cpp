@@ -50,5 +50,22 @@ TEST(WinFileSystemTest, TheCurrentDirectoryListsAFileJustMade) {
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << names.size() << " names listed";
 }
 
+TEST(WinLogTest, TheDoorsMessageTableGivesAnEventItsLine) {
+    // Event Viewer shows an event as the message of its number in the
+    // program registered for its source, the event's strings put in: the
+    // door's own table (the tests run in the door's build directory).
+    HMODULE door = LoadLibraryExA(".\\moxpeek.exe", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(door, nullptr) << "error " << GetLastError();
+    const char* line = "unable to read data from C:\\BBS\\NODE1\\DOOR.SYS: 100% gone";
+    const DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(line)};
+    char text[512] = {};
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY, door,
+                                   windows::MOXPEEK_EVENT_RUN_FAILED, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                                   text, sizeof text, reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(inserts)));
+    const DWORD error = GetLastError();
+    FreeLibrary(door);
+    EXPECT_EQ(std::string(text, n), std::string(line) + "\r\n") << "error " << error;
+}
+
 }  // namespace
 }  // namespace moxpeek
