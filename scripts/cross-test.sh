@@ -65,6 +65,18 @@ if [[ $target == win* ]]; then
   cmake --build "$dir" -j "$(nproc)" >/dev/null
   file "$dir/moxpeek.exe"
   (cd "$dir" && ctest --output-on-failure -j "$(nproc)" --timeout 300)
+  # The run on a console, which wine makes of a terminal: ctest has none.
+  # The terminal's input is a pipe that stays open and silent: at the end
+  # of its input, script would type the terminal's end-of-file character,
+  # which wine's raw console reads as a key (Ctrl+@).
+  rm -f "$dir/console-test.xml"
+  (cd "$dir" && timeout 120 script -qec "$MOXPEEK_WINE tests/windows_layer_tests.exe --gtest_filter=WinSessionTest.* \
+    --gtest_output=xml:console-test.xml" /dev/null < <(sleep 130) >/dev/null) || true
+  if ! grep -q 'result="completed"' "$dir/console-test.xml" 2>/dev/null || grep -q '<failure' "$dir/console-test.xml"; then
+    cat "$dir/console-test.xml" 2>/dev/null || echo "cross-test.sh: the console test left no report" >&2
+    exit 1
+  fi
+  echo "ok   a run on the console leaves it as it was"
   # The harness is this machine's: the plain build's, or one of its own.
   if [ ! -x build/tests/e2e_tests ]; then
     cmake -S . -B build -DMOXPEEK_TESTS=ON >/dev/null

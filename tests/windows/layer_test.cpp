@@ -1,11 +1,19 @@
 // The Windows layer on Windows (wine): its decisions on the machine's own
 // answers, where no POSIX test can reach them.
 #include <gtest/gtest.h>
+// After windows.h, which the layer's header brings.
+#include "windows/win_internal.hpp"
+//
+#include <tlhelp32.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 
-#include "windows/win_internal.hpp"
+#include "driver/command_line.hpp"
+#include "driver/run.hpp"
+#include "platform/session.hpp"
+#include "support/drop_files.hpp"
 
 namespace moxpeek {
 namespace {
@@ -48,6 +56,83 @@ TEST(WinFileSystemTest, TheCurrentDirectoryListsAFileJustMade) {
     const std::vector<std::string> names = files.list("");
     DeleteFileA(name);
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << names.size() << " names listed";
+}
+
+// Keys put into the console's input as a keyboard puts them there.
+void type_on(HANDLE console, const std::string& keys) {
+    for (const char key : keys) {
+        INPUT_RECORD record = {};
+        record.EventType = KEY_EVENT;
+        record.Event.KeyEvent.bKeyDown = TRUE;
+        record.Event.KeyEvent.wRepeatCount = 1;
+        record.Event.KeyEvent.uChar.AsciiChar = key;
+        DWORD written = 0;
+        ASSERT_TRUE(WriteConsoleInputA(console, &record, 1, &written));
+    }
+}
+
+int threads_of_this_process() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+TEST(WinSessionTest, ARunOnTheConsoleLeavesItAsItWas) {
+    // A sysop trying the door at a Command Prompt: the console's modes and
+    // code pages are the prompt's again once the session has ended, a key
+    // typed after the run is left for whoever reads next, and of the run's
+    // threads only the write watch is left (it waits for a deadline, and
+    // reads and writes nothing).
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD in_mode = 0, out_mode = 0;
+    if (!GetConsoleMode(in, &in_mode) || !GetConsoleMode(out, &out_mode)) {
+        GTEST_SKIP() << "no console here: scripts/cross-test.sh runs this test on a terminal";
+    }
+    const UINT code_page = GetConsoleCP(), output_code_page = GetConsoleOutputCP();
+    char directory[MAX_PATH];
+    ASSERT_NE(GetTempPathA(sizeof directory, directory), 0u);
+    const std::string place = std::string(directory) + "moxpeek-console-" + std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryA(place.c_str(), nullptr));
+    ASSERT_TRUE(SetCurrentDirectoryA(place.c_str()));
+    std::ofstream(place + "\\DOOR.SYS", std::ios::binary) << testing::door_sys();
+    std::ofstream(place + "\\MOXPEEK.ANS", std::ios::binary) << "art";
+    const int threads_before = threads_of_this_process();
+
+    type_on(in, "yk");  // the answer, and the key that ends the wait
+    int status = -1;
+    {
+        Session session;
+        begin_run(session.platform());
+        const char* argv[] = {"moxpeek", "DOOR.SYS"};
+        status = run_door(read_command_line(2, argv));
+    }
+    const int threads_after = threads_of_this_process();  // before a failure's report, which may start some
+    type_on(in, "z");
+    Sleep(200);
+
+    DWORD waiting = 0, in_after = 0, out_after = 0;
+    GetNumberOfConsoleInputEvents(in, &waiting);
+    GetConsoleMode(in, &in_after);
+    GetConsoleMode(out, &out_after);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(in_after, in_mode);
+    EXPECT_EQ(out_after, out_mode);
+    EXPECT_EQ(GetConsoleCP(), code_page);
+    EXPECT_EQ(GetConsoleOutputCP(), output_code_page);
+    EXPECT_EQ(waiting, 1u) << "the key typed after the run";
+    EXPECT_EQ(threads_after, threads_before + 1) << "threads left: the write watch alone";
+    FlushConsoleInputBuffer(in);
+    SetCurrentDirectoryA(directory);
+    DeleteFileA((place + "\\DOOR.SYS").c_str());
+    DeleteFileA((place + "\\MOXPEEK.ANS").c_str());
+    RemoveDirectoryA(place.c_str());
 }
 
 TEST(WinLogTest, TheDoorsMessageTableGivesAnEventItsLine) {
