@@ -23,5 +23,5 @@ if [[ $named =~ ^\ *$ || $named == *" windows "* ]] && [ -x build-win64/moxpeek.
   export MOXPEEK_WINE WINELOADER=$MOXPEEK_WINE
   seconds=10
   [ "${1:-}" = --short ] && seconds=3
-  python3 bench/windows_wait.py build-win64 "$PWD" "$seconds"
+  python3 bench/windows_wait.py build-win64 build-bench/moxpeek "$PWD" "$seconds"
 fi

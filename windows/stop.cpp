@@ -78,17 +78,23 @@ std::uint64_t now_ms() {
 }
 
 // Ends a write still under way at the deadline, or one begun after it at
-// the end of its grace.
+// the end of its grace. Before the deadline it sleeps until it, whatever
+// the writes do: no write wakes it then, so a sweep's frames cost no
+// switch to this thread.
 void watch_writes() {
     std::unique_lock<std::mutex> hold(deadline.lock);
     for (;;) {
+        const std::uint64_t now = now_ms();
+        if (now < deadline.at_ms) {
+            deadline.changed.wait_for(hold, std::chrono::milliseconds(deadline.at_ms - now));
+            continue;
+        }
         const std::uint64_t began = deadline.write_began_ms;
         if (began == 0) {
-            deadline.changed.wait(hold);
+            deadline.changed.wait(hold);  // past the deadline, a write that begins says so
             continue;
         }
         const std::uint64_t ends = began >= deadline.at_ms ? began + WRITE_GRACE_MS : deadline.at_ms;
-        const std::uint64_t now = now_ms();
         if (now >= ends) {
             end_now(EXIT_DONE);
         }
@@ -175,7 +181,9 @@ WriteWindow::WriteWindow() {
     std::lock_guard<std::mutex> hold(deadline.lock);
     if (deadline.made) {
         deadline.write_began_ms = std::max<std::uint64_t>(now_ms(), 1);
-        deadline.changed.notify_all();
+        if (deadline.write_began_ms >= deadline.at_ms) {
+            deadline.changed.notify_all();  // the watch waits for a write only once the deadline has passed
+        }
     }
 }
 
