@@ -62,10 +62,15 @@ void DosConsole::poll_input() {
         pending_ = n == 1 ? c : END_OF_INPUT;
         return;
     }
-    // Ctrl-Break is taken by the library, not left in the keyboard's
-    // buffer: it arrives as the break key Ctrl-C is.
+    // Ctrl-Break is counted by the library and arrives as the break key
+    // Ctrl-C is. The BIOS empties the keyboard's buffer for it and leaves
+    // a 0000h key there alone, which is taken with it: left, it would be
+    // the next program's key.
     if (calls_.break_hit()) {
         pending_ = CTRL_C;
+        if (calls_.key_waiting()) {
+            read_whole_key();
+        }
     } else if (calls_.key_waiting()) {
         pending_ = read_whole_key();
     }

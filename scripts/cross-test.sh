@@ -23,8 +23,9 @@ if [ "$target" = dos ]; then
   # DOS: the door and its unit tests built with the DJGPP cross compiler
   # (built once per machine), then run in DOSBox with no display: the unit
   # tests, the DOS layer's own on DOSBox's interrupts, timer and files, and
-  # the door as a DOS host starts it against the POSIX door's bytes.
-  need_packages cmake make g++ libgtest-dev python3 dosbox file
+  # the door as a DOS host starts it against the POSIX door's bytes; then
+  # in a window on a virtual display, keys typed on its live console.
+  need_packages cmake make g++ binutils libgtest-dev python3 dosbox file xvfb xdotool imagemagick
   djgpp=$(scripts/dos-toolchain.sh)
   dir=build-dos
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/djgpp.cmake -DMOXPEEK_DJGPP="$djgpp" \
@@ -38,6 +39,8 @@ if [ "$target" = dos ]; then
   fi
   python3 tests/dos/unit_test.py "$dir" "$PWD"
   python3 tests/dos/door_test.py "$dir" build/moxpeek "$PWD"
+  # DOSBox's live console in a window on a virtual display, keys typed.
+  python3 tests/dos/live_test.py "$dir" build/moxpeek "$PWD"
   exit
 fi
 

@@ -121,13 +121,19 @@ TEST_F(DosConsoleTest, AKeyWithAScanCodeIsReadWhole) {
     }
 }
 
-TEST_F(DosConsoleTest, CtrlBreakArrivesAsCtrlC) {
-    calls.ctrl_break = true;
-    calls.keyboard = {'y'};
-    DosConsole console(calls, clock);
-    EXPECT_EQ(console.peek_within(0), 0x03);
-    EXPECT_EQ(console.receive(), 0x03);
-    EXPECT_EQ(console.receive(), 'y');  // the key behind it stays for the next read
+TEST_F(DosConsoleTest, CtrlBreakArrivesAsCtrlCWithItsKey) {
+    // The BIOS leaves Ctrl-Break's 0000h key alone in the buffer.
+    for (const bool with_key : {true, false}) {
+        SCOPED_TRACE(with_key ? "its 0000h key waiting" : "no key waiting");
+        calls.ctrl_break = true;
+        calls.keyboard = with_key ? std::deque<int>{0x00, 0x00} : std::deque<int>{};
+        DosConsole console(calls, clock);
+        EXPECT_EQ(console.peek_within(0), 0x03);
+        EXPECT_EQ(console.receive(), 0x03);
+        EXPECT_TRUE(calls.keyboard.empty());  // nothing for the next program
+        calls.keyboard = {'y'};
+        EXPECT_EQ(console.receive(), 'y');  // and a key typed after it is the next one
+    }
 }
 
 TEST_F(DosConsoleTest, ABoundedWaitPollsUntilItsBound) {
