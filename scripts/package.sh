@@ -90,10 +90,8 @@ if [[ $arch == win64 || $arch == win32 ]]; then
   # callers, the manual as text and the entries of Windows hosts, every
   # text with CR LF line ends.
   need_packages zip man-db groff-base dos2unix
-  # The tests' own output is kept, and shown when they fail: which test
-  # failed, and how.
-  if ! scripts/cross-test.sh "$arch" >"build-package-$arch.tests.log" 2>&1; then
-    tail -n 60 "build-package-$arch.tests.log"
+  # The tests' own output, shown and kept: which test failed, and how.
+  if ! scripts/cross-test.sh "$arch" 2>&1 | tee "build-package-$arch.tests.log"; then
     echo "package.sh: the $arch tests failed (build-package-$arch.tests.log)" >&2
     exit 1
   fi

@@ -124,7 +124,7 @@ if ((!quick)); then
   phase "formatting" formatting
   phase "s390x under qemu" scripts/cross-test.sh s390x
   phase "armhf under qemu" scripts/cross-test.sh armhf
-  phase "win64 under wine" scripts/cross-test.sh win64
+  phase "win64 under wine, and its zip" scripts/package.sh win64
   phase "win32 under wine" scripts/cross-test.sh win32
   phase "DOS in DOSBox, and its zip" scripts/package.sh dos
   phase "fuzzing, ${MOXPEEK_FUZZ_SECONDS:-60} s" scripts/fuzz.sh "${MOXPEEK_FUZZ_SECONDS:-60}"
