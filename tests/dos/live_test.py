@@ -90,10 +90,7 @@ class Dosbox:
         return os.path.exists(os.path.join(self.drive, "DONE.TXT"))
 
     def wait_done(self, seconds):
-        ends = time.monotonic() + seconds
-        while not self.done() and time.monotonic() < ends:
-            time.sleep(0.2)
-        return self.done()
+        return wait_for(self.done, seconds)
 
     def close(self):
         self.process.kill()
@@ -131,7 +128,16 @@ def wait_for(test, seconds):
     return False
 
 
-def lay_out(drive, source, build, door_sys):
+def ctrl_break_program(source, scratch):
+    """CBREAK.COM, assembled from ctrl_break.s."""
+    objects, program = os.path.join(scratch, "CBREAK.O"), os.path.join(scratch, "CBREAK.COM")
+    subprocess.run(["as", "--32", os.path.join(source, "tests", "dos", "ctrl_break.s"), "-o", objects], check=True)
+    subprocess.run(["ld", "-m", "elf_i386", "-Ttext", "0x100", "-e", "0x100", "--oformat", "binary", objects, "-o",
+                    program], check=True)
+    return program
+
+
+def lay_out(drive, source, build, door_sys, ctrl_break):
     os.makedirs(os.path.join(drive, "SAMPLE"))
     for name in os.listdir(os.path.join(source, "data", "sample")):
         shutil.copy(os.path.join(source, "data", "sample", name), os.path.join(drive, "SAMPLE", name))
@@ -141,17 +147,13 @@ def lay_out(drive, source, build, door_sys):
     shutil.copy(os.path.join(build, "moxpeek.exe"), os.path.join(drive, "MOXPEEK.EXE"))
     shutil.copy(os.path.join(build, "tests", "keyleft.exe"), os.path.join(drive, "KEYLEFT.EXE"))
     shutil.copy(os.path.join(source, "third_party", "dos", "cwsdpmi", "CWSDPMI.EXE"), drive)
-    objects = os.path.join(drive, "CBREAK.O")
-    subprocess.run(["as", "--32", os.path.join(source, "tests", "dos", "ctrl_break.s"), "-o", objects], check=True)
-    subprocess.run(["ld", "-m", "elf_i386", "-Ttext", "0x100", "-e", "0x100", "--oformat", "binary", objects, "-o",
-                    os.path.join(drive, "CBREAK.COM")], check=True)
+    shutil.copy(ctrl_break, drive)
 
 
 def posix_page(posix_door, source, door_sys):
     """The POSIX door's bytes for the same files up to its key wait."""
     with tempfile.TemporaryDirectory() as place:
-        lay_out_posix = os.path.join(place, "DOOR.SYS")
-        with open(lay_out_posix, "wb") as f:
+        with open(os.path.join(place, "DOOR.SYS"), "wb") as f:
             f.write(door_sys)
         shutil.copy(os.path.join(source, "data", "MOXPEEK.ANS"), place)
         done = subprocess.run([posix_door, "DOOR.SYS"], cwd=place, input=b"yx", stdout=subprocess.PIPE,
@@ -185,12 +187,12 @@ def rows():
     ]
 
 
-def run_row(display, scratch, n, row, build, source, reference, sample_door_sys):
+def run_row(display, scratch, n, row, build, source, reference, sample_door_sys, ctrl_break):
     name, steps, status, left = row
     drive = os.path.join(scratch, f"R{n}")
     os.makedirs(drive)
     door_sys = with_time_left(sample_door_sys, 30) if "time-out" in steps else sample_door_sys
-    lay_out(drive, source, build, door_sys)
+    lay_out(drive, source, build, door_sys, ctrl_break)
     box = Dosbox(display, drive, ["CBREAK", "CLS", "MOXPEEK SAMPLE\\DOOR.SYS"] + dosbox.status_lines("ST.TXT") +
                  ["KEYLEFT LEFT.TXT"])
     problems = []
@@ -254,7 +256,7 @@ def keep(build, name, *pictures):
     return " and ".join(paths)
 
 
-def reference_page(display, scratch, build, source, page):
+def reference_page(display, scratch, page):
     """The POSIX door's page as DOSBox draws it with TYPE."""
     drive = os.path.join(scratch, "TYPE")
     os.makedirs(drive)
@@ -281,9 +283,10 @@ def main():
         sample_door_sys = f.read()
     failures = []
     with tempfile.TemporaryDirectory() as scratch, Display() as display:
-        reference = reference_page(display, scratch, build, source, posix_page(posix_door, source, sample_door_sys))
+        reference = reference_page(display, scratch, posix_page(posix_door, source, sample_door_sys))
+        ctrl_break = ctrl_break_program(source, scratch)
         for n, row in enumerate(rows(), 1):
-            problems = run_row(display, scratch, n, row, build, source, reference, sample_door_sys)
+            problems = run_row(display, scratch, n, row, build, source, reference, sample_door_sys, ctrl_break)
             print(f"{'ok  ' if not problems else 'FAIL'} live console: {row[0]}")
             for p in problems:
                 print("     " + p)
