@@ -52,6 +52,7 @@ fi
 jobs=$(nproc)
 passed=()
 failed=()
+failed_logs=()
 skips=0
 logs=build-logs
 mkdir -p "$logs"
@@ -80,6 +81,7 @@ phase() {  # name, command...
     fi
   else
     failed+=("$name")
+    failed_logs+=("$log")
     echo "FAILED ($((SECONDS - started)) s), log: $log"
     tail -n 40 "$log" | cut -c 1-76 | sed 's/^/    /'
   fi
@@ -139,6 +141,14 @@ if ((skips)); then
   skipped_words=", $skips part$( ((skips == 1)) || echo s) skipped (see above)"
 fi
 if ((${#failed[@]})); then
+  # How each failure showed itself, last, where a reader of the run's end
+  # sees it: a test's own failure lines, a crash or a time-out, a program
+  # that could not start.
+  for i in "${!failed[@]}"; do
+    echo "why ${failed[$i]} failed (${failed_logs[$i]}):"
+    grep -m 8 -A 4 -E ': Failure$|\*\*\*(Failed|Exception|Timeout)|^wine: |^err:|[Uu]nhandled|[Ss]egmentation fault' \
+      "${failed_logs[$i]}" | cut -c 1-76 | head -n 24 | sed 's/^/    /'
+  done
   echo "moxPeek tests: ${#failed[@]} of $total phases FAILED: $(IFS=';'; echo "${failed[*]}" | sed 's/;/; /g')$skipped_words"
   exit 1
 fi
