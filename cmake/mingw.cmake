@@ -23,7 +23,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Every executable carries its runtime: moxpeek.exe runs with no DLL beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# The wine loader of the build's width (scripts/packages.sh: wine_loader).
+# What runs a test under wine (scripts/wine.sh, the loader of the build's
+# width in WINELOADER: scripts/packages.sh, use_wine).
 if(MOXPEEK_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${MOXPEEK_WINE})
 else()

@@ -19,8 +19,7 @@ named=" ${*#--short} "
 if [[ $named =~ ^\ *$ || $named == *" windows "* ]] && [ -x build-win64/moxpeek.exe ] &&
   [ -x build-win64/tests/windows_floor.exe ] && command -v wine >/dev/null; then
   export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$PWD/build-win64/wine}
-  MOXPEEK_WINE=$(wine_loader win64)
-  export MOXPEEK_WINE WINELOADER=$MOXPEEK_WINE
+  use_wine win64
   seconds=10
   [ "${1:-}" = --short ] && seconds=3
   python3 bench/windows_wait.py build-win64 build-bench/moxpeek "$PWD" "$seconds"

@@ -59,8 +59,7 @@ if [[ $target == win* ]]; then
   fi
   need_packages cmake make g++ libgtest-dev python3 file "$mingw" wine "$wine_package"
   export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$PWD/build-$target/wine}
-  MOXPEEK_WINE=$(wine_loader "$target")
-  export MOXPEEK_WINE WINELOADER=$MOXPEEK_WINE
+  use_wine "$target"
   dir=build-$target
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake -DMOXPEEK_WINDOWS="$target" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOXPEEK_TESTS=ON -DMOXPEEK_GTEST_SOURCE=/usr/src/googletest \

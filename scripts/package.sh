@@ -128,7 +128,8 @@ if [[ $arch == win64 || $arch == win32 ]]; then
   rm -rf "$out/try" && mkdir -p "$out/try"
   (cd "$out/try" && unzip -q "../moxpeek-1.1-$arch.zip")
   export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$PWD/build-$arch/wine}
-  wine=$(wine_loader "$arch")
+  use_wine "$arch"
+  wine=$MOXPEEK_WINE
   (cd "$out/try/moxpeek" && "$wine" cmd /c register-event-log.cmd)
   registered=$("$wine" reg query 'HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\moxpeek' \
     /v EventMessageFile | tr -d '\r' | sed -n 's/.*REG_EXPAND_SZ *//p')

@@ -47,3 +47,12 @@ wine_loader() {
     echo wine
   fi
 }
+
+# Wine for the tests of a Windows build (win64 or win32): WINELOADER the
+# loader, MOXPEEK_WINE the command that starts a program under it with a
+# fixed address-space layout (scripts/wine.sh says why).
+use_wine() {
+  WINELOADER=$(wine_loader "$1")
+  MOXPEEK_WINE=$PWD/scripts/wine.sh
+  export WINELOADER MOXPEEK_WINE
+}
