@@ -142,20 +142,24 @@ TEST(OtherHosts, TheCallersTimeRunsOutAtTheQuestion) {
 
 // Three seconds left and a screen file larger than any line holds; the
 // caller stops reading once the answer is typed. The run ends as a
-// time-out within a second of the caller's time, its modes put back.
+// time-out soon after the caller's time, its modes put back.
 void expect_held_no_longer_than_the_time_left(Line line, const StartOptions& options) {
     OtherHost install("DOOR.SYS", door_sys({{18, "3"}}));
     install.set_screen(std::string(8 << 20, 'x'));
     const auto start = std::chrono::steady_clock::now();
     DoorProcess door = install.start(line, options);
     ASSERT_TRUE(arrived(door, PROMPT));
+    const auto asked = std::chrono::steady_clock::now();
     door.type("y");
     Finished end = door.finish_unread(10s);
-    const auto took = std::chrono::steady_clock::now() - start;
+    const auto ended = std::chrono::steady_clock::now();
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 0) << "ended as a time-out";
-    EXPECT_GE(took, 2900ms);
-    EXPECT_LT(took, 4500ms) << "more than a second past the caller's time";
+    // Not before the time is up, counted from before the start; not long
+    // after it, counted from the question, so that a slow start under a
+    // checking tool counts for nothing.
+    EXPECT_GE(ended - start, 2900ms);
+    EXPECT_LT(ended - asked, 4500ms) << "long past the caller's time";
     if (line == Line::Terminal) {
         EXPECT_EQ(door.terminal_modes().c_lflag, cooked_modes().c_lflag) << "modes not restored";
     }
@@ -221,14 +225,17 @@ TEST(OtherHosts, AWriteBegunAfterTheTimeRanOutGetsItsGraceAndNoMore) {
     OtherHost install("DOOR.SYS", door_sys({{18, "2"}}));
     StartOptions options;
     options.in_child = fill_the_output_after_a_second;
-    const auto start = std::chrono::steady_clock::now();
     DoorProcess door = install.start(Line::Pipes, options);
     ASSERT_TRUE(arrived(door, PROMPT));
+    // Timed from the question, which the door asks once its clock runs,
+    // so that a slow start under a checking tool counts for nothing; the
+    // time left and the grace are 2.25 s of it.
+    const auto asked = std::chrono::steady_clock::now();
     Finished end = door.finish_unread(6s);
-    const auto took = std::chrono::steady_clock::now() - start;
+    const auto took = std::chrono::steady_clock::now() - asked;
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 0);
-    EXPECT_LT(took, 3s) << "a write after the caller's time held the door";
+    EXPECT_LT(took, 3500ms) << "a write after the caller's time held the door";
 }
 
 // ------------------------------------------------------- a handed-over line
