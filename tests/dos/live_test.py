@@ -172,19 +172,18 @@ def with_time_left(door_sys, seconds):
 
 # Each row: the keys typed and the checks between them, the exit status,
 # the keys the door leaves for the next program.
-def rows():
-    return [
-        ("Y, the page, a key", ["question", ("y",), "page", ("x",)], 0, "none"),
-        ("N", ["question", ("n",)], 0, "none"),
-        ("Enter", ["question", ("Return",)], 0, "none"),
-        ("Ctrl-C at the question is a key it ignores", ["question", ("ctrl+c",), "asking", ("n",)], 0, "none"),
-        ("Ctrl-C in the key wait", ["question", ("y",), "page", ("ctrl+c",)], 130, "none"),
-        ("Ctrl-Break at the question is a key it ignores", ["question", ("F12",), "asking", ("n",)], 0, "none"),
-        ("Ctrl-Break in the key wait", ["question", ("y",), "page", ("F12",)], 130, "none"),
-        ("function keys at the question, one ending the wait",
-         ["question", ("shift+F6", "alt+F7"), "asking", ("y",), "page", ("F3",)], 0, "none"),
-        ("the question's time-out", ["question", "time-out"], 0, "none"),
-    ]
+ROWS = [
+    ("Y, the page, a key", ["question", ("y",), "page", ("x",)], 0, "none"),
+    ("N", ["question", ("n",)], 0, "none"),
+    ("Enter", ["question", ("Return",)], 0, "none"),
+    ("Ctrl-C at the question is a key it ignores", ["question", ("ctrl+c",), "asking", ("n",)], 0, "none"),
+    ("Ctrl-C in the key wait", ["question", ("y",), "page", ("ctrl+c",)], 130, "none"),
+    ("Ctrl-Break at the question is a key it ignores", ["question", ("F12",), "asking", ("n",)], 0, "none"),
+    ("Ctrl-Break in the key wait", ["question", ("y",), "page", ("F12",)], 130, "none"),
+    ("function keys at the question, one ending the wait",
+     ["question", ("shift+F6", "alt+F7"), "asking", ("y",), "page", ("F3",)], 0, "none"),
+    ("the question's time-out", ["question", "time-out"], 0, "none"),
+]
 
 
 def run_row(display, scratch, n, row, build, source, reference, sample_door_sys, ctrl_break):
@@ -285,14 +284,14 @@ def main():
     with tempfile.TemporaryDirectory() as scratch, Display() as display:
         reference = reference_page(display, scratch, posix_page(posix_door, source, sample_door_sys))
         ctrl_break = ctrl_break_program(source, scratch)
-        for n, row in enumerate(rows(), 1):
+        for n, row in enumerate(ROWS, 1):
             problems = run_row(display, scratch, n, row, build, source, reference, sample_door_sys, ctrl_break)
             print(f"{'ok  ' if not problems else 'FAIL'} live console: {row[0]}")
             for p in problems:
                 print("     " + p)
             if problems:
                 failures.append(row[0])
-    print(f"{len(rows()) - len(failures)} of {len(rows())} live console rows passed")
+    print(f"{len(ROWS) - len(failures)} of {len(ROWS)} live console rows passed")
     return 1 if failures else 0
 
 
