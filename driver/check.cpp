@@ -124,7 +124,11 @@ std::string shown(const std::string& value, bool utf8_value) {
     return safe;
 }
 
-std::string why_format(DropFormat by_name, DropFormat taken) {
+// The name the host of the door's own drop file writes it under.
+constexpr const char* OWN_DROP_FILE_NAME = "CHAIN.TXT";
+
+std::string why_format(const std::string& path, DropFormat taken) {
+    const DropFormat by_name = format_by_name(path);
     switch (taken) {
     case DropFormat::DoorSys:
         return "named DOOR.SYS, and line 1 begins with COM";
@@ -139,6 +143,9 @@ std::string why_format(DropFormat by_name, DropFormat taken) {
     }
     if (by_name != DropFormat::Own) {
         return std::string("named as ") + format_name(by_name) + " is, but its lines are not that format's";
+    }
+    if (same_ignoring_case(path.substr(name_start(path)), OWN_DROP_FILE_NAME)) {
+        return std::string("named ") + OWN_DROP_FILE_NAME + ", as its host writes it";
     }
     return "not named as another host's file is";
 }
@@ -180,12 +187,26 @@ bool looks_like_utf8(const std::string& bytes) {
     return multibyte && is_utf8(bytes);
 }
 
-// The places only DOOR.SYS's 52-line layout carries (its lines 48 to 52).
-bool only_in_long_door_sys(std::size_t place) {
-    return place == KILOBYTES_DOWNLOADED || place == KILOBYTES_UPLOADED || place == MESSAGES_LEFT || place == COMMENT;
+// Where a place's value comes from, or why there is none, for the sysop.
+std::string source_words(std::size_t place, bool written, const DropLines& lines) {
+    const PlaceSource source = place_source(host.format, static_cast<Place>(place));
+    if (source.words.empty()) {
+        return std::string("(") + format_name(host.format) + " has none: nothing is written)";
+    }
+    if (written) {
+        return "(" + source.words + ")";
+    }
+    if (source.line > 0 && static_cast<std::size_t>(source.line) > lines.count()) {
+        return "(" + source.words + ", past the end of this " + std::to_string(lines.count()) +
+               "-line file: nothing is written)";
+    }
+    if (source.line > 0 && lines.trimmed(source.line).empty()) {
+        return "(line " + std::to_string(source.line) + " is empty: nothing is written)";
+    }
+    return "(" + source.words + " holds no number: nothing is written)";
 }
 
-void report_places(Report& report, std::size_t drop_lines) {
+void report_places(Report& report, const DropLines& lines) {
     const PageTexts values = page_values();
     const bool utf8 = host.texts_are_utf8;
     report.line("Places:");
@@ -199,11 +220,9 @@ void report_places(Report& report, std::size_t drop_lines) {
         if (p == DATE_TIME) {
             value = "the clock when the page is drawn";
         } else if (values[p]) {
-            value = shown(*values[p], utf8);
-        } else if (host.format == DropFormat::DoorSys && drop_lines < 52 && only_in_long_door_sys(p)) {
-            value = "(not in this " + std::to_string(drop_lines) + "-line DOOR.SYS: nothing is written)";
+            value = shown(*values[p], utf8) + "  " + source_words(p, true, lines);
         } else {
-            value = std::string("(not carried by ") + format_name(host.format) + ": nothing is written)";
+            value = source_words(p, false, lines);
         }
         report.line("  " + label + std::string(label.size() < 21 ? 21 - label.size() : 1, ' ') + value);
     }
@@ -219,8 +238,8 @@ DropLines lines_of(const std::string& path) {
 
 // Other hosts' drop files that the door does not read: a run takes their
 // lines as the door's own.
-constexpr const char* FOREIGN_DROP_FILES[] = {"CHAIN.TXT",   "CALLINFO.BBS", "PCBOARD.SYS", "SFDOORS.DAT",
-                                              "DOORFILE.SR", "TRIBBS.SYS",   "EXITINFO.BBS"};
+constexpr const char* FOREIGN_DROP_FILES[] = {"CALLINFO.BBS", "PCBOARD.SYS", "SFDOORS.DAT",
+                                              "DOORFILE.SR",  "TRIBBS.SYS",  "EXITINFO.BBS"};
 
 // True when the lines plainly are `format`'s by its defining lines (not
 // merely by the few a file of that name is told by), and a run of the file
@@ -277,15 +296,28 @@ void report_own_format_doubts(Report& report, const std::string& path, const Dro
     }
 }
 
-// The data directory's line, where a run cut it short.
-void report_data_directory(Report& report, const DropLines& lines) {
-    const std::string* line = lines.text(18);
-    constexpr std::size_t MOST = DATA_DIRECTORY_SIZE - 2;  // the bounded read's, less its line feed
-    if (line && line->size() > MOST) {
-        report.warning("line 18 holds " + std::to_string(line->size()) + " characters, more than the " +
-                       std::to_string(MOST) + " a run takes: the data directory is cut after \"" +
-                       line->substr(0, MOST) + "\", and the rest is read as the next line.");
+// A value of the door's own drop file that a run's bounded reads took from
+// elsewhere than its line whole: what the run takes, and from where.
+void report_bounded_read(Report& report, const char* what, int meant, const LineSource& source,
+                         const std::string& value, const DropLines& lines) {
+    if (source.line == 0 || (source.line == meant && !source.rest_of_line && !source.cut)) {
+        return;
     }
+    const std::string line = "line " + std::to_string(source.line);
+    const std::string* text = lines.text(source.line);
+    const std::string length = text ? " (" + std::to_string(text->size()) + " characters)" : "";
+    std::string said = std::string("a run takes the ") + what + " \"" + shown(value, false) + "\" from " +
+                       (source.rest_of_line ? "the rest of " + line + length + ", after what an earlier read took"
+                                            : "the start of " + line + length);
+    if (source.line != meant) {
+        said += ", not from line " + std::to_string(meant) +
+                ": a line before it is longer than a run reads at once (79 characters), and takes two reads";
+    }
+    if (source.cut) {
+        said += std::string(source.line != meant ? "; " : ": ") + "it is cut there, and the rest of " + line +
+                " is read as the next line";
+    }
+    report.warning(said + ".");
 }
 
 // The user file of the door's own drop file: false (with the cause in
@@ -313,6 +345,12 @@ bool report_user_file(Report& report, std::string& reason) {
     const std::uint64_t size = found.file->size();
     report.item("User file:", found.path + " (line 18 names the directory " + host.data_directory + "; looked for " +
                                   searched + ", any case)");
+    const std::string directory = host.data_directory;
+    if (!directory.empty() && !platform().files->ends_in_separator(directory)) {
+        report.item("",
+                    "Line 18 ends without its final separator, as its host writes it: the user file is "
+                    "looked for inside that directory too.");
+    }
     report.item("", std::to_string(size / USER_RECORD_SIZE) + " records; the caller's is record " +
                         std::to_string(host.user_number));
     if (size % USER_RECORD_SIZE != 0) {
@@ -331,7 +369,7 @@ bool report_user_file(Report& report, std::string& reason) {
 int screen_rows() {
     constexpr int PAGE_ROWS = 22;  // the page's lowest row, "PRESS A KEY"'s
     constexpr int FULL_SCREEN = 25;
-    const auto length = host.record[PAGE_LENGTH].number;
+    const auto length = host.page_length;
     return length && *length >= PAGE_ROWS && *length < FULL_SCREEN ? static_cast<int>(*length) : FULL_SCREEN;
 }
 
@@ -434,16 +472,26 @@ SysopAnswer check_installation(const CommandLine& command_line) {
         return report.ends(EXIT_NO_DATA,
                            "A run would fail: unable to read data from " + path + ": " + EMPTY_DROP_FILE + ".");
     }
-    report.item("Format:",
-                std::string(format_name(host.format)) + ": " + why_format(format_by_name(path), host.format));
+    report.item("Format:", std::string(format_name(host.format)) + ": " + why_format(path, host.format));
     const DropLines lines = lines_of(path);
     if (host.format == DropFormat::Own) {
         report_own_format_doubts(report, path, lines, command_line);
     }
-    if (host.format == DropFormat::DoorSys && door_sys_is_shifted(lines)) {
-        report.warning(
-            "line 18 holds a date, as line 17 should: the host wrote a line too many before it; the values "
-            "from there on are one line late, and no time limit is taken from them.");
+    if (host.byte_order_mark) {
+        report.item("", "The file begins with a UTF-8 byte-order mark (EF BB BF), which a run reads past.");
+    }
+    if (host.format == DropFormat::DoorSys) {
+        const DoorSysRepair repair = repair_door_sys(lines);
+        if (repair.kind == DoorSysRepair::LineTooMany) {
+            report.warning("one line too many before line 18 (line " + std::to_string(repair.line) +
+                           ", where the host wrote a line more than DOOR.SYS has): read without it.");
+        } else if (repair.kind == DoorSysRepair::LineMissing) {
+            report.item("", "Line 5 (the DTE rate) is left out, as icy_board writes it: read as if it were empty.");
+        } else if (lines.is_date(18)) {
+            report.warning(
+                "line 18 holds a date, as line 17 should, and no one line before it can be left out to mend the "
+                "file: the values from there on may be a line late, and no time limit is taken from them.");
+        }
     }
     if (gate == Gate::Closed) {
         report.item("Gate:", std::string("closed: ") + gate_words(host.format));
@@ -458,20 +506,23 @@ SysopAnswer check_installation(const CommandLine& command_line) {
     report.item("Caller's line:", line.why);
     report.item("Character set:", charset_words(command_line));
     if (host.time_limit_seconds) {
-        // Rounded as the page rounds it.
+        // Rounded as the page rounds times.
         const std::uint64_t minutes = whole_minutes(*host.time_limit_seconds);
         report.item("Time left:", std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") +
-                                      (*host.time_limit_seconds == 0 ? ": a run would end at once" : ""));
+                                      (*host.time_limit_seconds == 0 ? ": a run would end at once" : "") +
+                                      (host.format == DropFormat::Own ? ", from line 16" : ""));
     } else {
         report.item("Time left:", "no time limit: the drop file gives none the door holds the caller to");
     }
 
-    if (!read_drop_file(path)) {
+    OwnDropSources sources;
+    if (!read_drop_file(path, &sources)) {
         return report.ends(EXIT_NO_DATA, "A run would fail: unable to read data from " + path + ".");
     }
     take_sysop_values(command_line);
     if (host.format == DropFormat::Own) {
-        report_data_directory(report, lines);
+        report_bounded_read(report, "data directory", 18, sources.data_directory, host.data_directory, lines);
+        report_bounded_read(report, "system name", 22, sources.system_name, host.system_name, lines);
     }
     if (std::string reason; host.format == DropFormat::Own && !report_user_file(report, reason)) {
         return report.ends(EXIT_NO_DATA, std::string("A run would fail: unable to read data from ") +
@@ -480,7 +531,7 @@ SysopAnswer check_installation(const CommandLine& command_line) {
     }
     const bool screen = report_screen_file(report);
     report.line();
-    report_places(report, lines.count());
+    report_places(report, lines);
     if (!screen) {
         return report.ends(EXIT_NO_DATA, std::string("A run would fail: unable to display ") + SCREEN_FILE_NAME + ".");
     }

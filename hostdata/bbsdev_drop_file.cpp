@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "hostdata/dos_text.hpp"
 #include "hostdata/host_data.hpp"
 #include "hostdata/numbers.hpp"
 #include "hostdata/text_lines.hpp"
@@ -15,7 +16,12 @@ namespace moxpeek {
 namespace {
 
 constexpr std::size_t VERSION_1_0_LINES = 19;
-constexpr std::string_view BYTE_ORDER_MARK = "\xef\xbb\xbf";
+
+// The lines of the page's values, counted from 1.
+constexpr struct {
+    Place place;
+    int line;
+} PLACE_LINES[] = {{SYSTEM_NAME, 15}, {CALLER, 4}, {SECURITY_LEVEL, 17}};
 
 // "major.minor", each digits alone.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> version_of(std::string_view line) {
@@ -108,16 +114,27 @@ void carry_utf8_text(Place place, std::string_view text) {
 
 }  // namespace
 
+int bbsdev_place_line(Place place) {
+    for (const auto& [p, n] : PLACE_LINES) {
+        if (p == place) {
+            return n;
+        }
+    }
+    return 0;
+}
+
 bool says_bbsdev_version(std::string_view text) {
-    if (text.substr(0, 3) == BYTE_ORDER_MARK) {
-        text.remove_prefix(3);  // meant as one, and not a valid one
+    if (text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) {
+        text.remove_prefix(BYTE_ORDER_MARK.size());
     }
     return version_of(text.substr(0, text.find_first_of("\r\n"))).has_value();
 }
 
 bool take_bbsdev_drop_file(std::string_view text, std::optional<std::int64_t> now_utc) {
-    if (text.substr(0, 3) == BYTE_ORDER_MARK) {
-        return false;
+    // What Windows editors put first is no part of line 1.
+    const bool byte_order_mark = text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK;
+    if (byte_order_mark) {
+        text.remove_prefix(BYTE_ORDER_MARK.size());
     }
     if (!is_utf8(text)) {
         return false;
@@ -143,19 +160,19 @@ bool take_bbsdev_drop_file(std::string_view text, std::optional<std::int64_t> no
     }
 
     host.format = DropFormat::BbsDev;
+    host.byte_order_mark = byte_order_mark;
     host.texts_are_utf8 = true;
     host.lines = *line;
     host.no_ansi = l[7] == "N";
     host.charset =
         same_ignoring_case(l[11], "UTF-8") || same_ignoring_case(l[11], "UTF8") ? Charset::Utf8 : Charset::Cp437;
-    carry_utf8_text(SYSTEM_NAME, l[14]);
-    carry_utf8_text(CALLER, l[3]);
-    carry_utf8_text(SECURITY, l[16]);
+    for (const auto& [place, n] : PLACE_LINES) {
+        carry_utf8_text(place, l[static_cast<std::size_t>(n - 1)]);
+    }
+    host.page_length = digits_alone(l[6]);
     if (logoff && now_utc) {
         // A logoff time already past leaves no time at all.
-        const std::uint64_t left = *logoff > *now_utc ? static_cast<std::uint64_t>(*logoff - *now_utc) : 0;
-        host.record[TIME_LEFT].number = left;
-        host.time_limit_seconds = left;
+        host.time_limit_seconds = *logoff > *now_utc ? static_cast<std::uint64_t>(*logoff - *now_utc) : 0;
     }
     return true;
 }

@@ -1,5 +1,6 @@
 // BBSDEV.DRP (version 1): the drop file of the newest hosts, named by the
-// environment variable BBSDEV_DRP. UTF-8 without a byte-order mark, lines
+// environment variable BBSDEV_DRP. UTF-8 (a byte-order mark, which the
+// format leaves out and Windows editors put in, is read past), lines
 // ended by CR LF or LF (no bare CR), 19 lines in version 1.0 (later minors
 // only append lines):
 //   1 version "1.m"           8 ANSI Y/N          15 the board's name
@@ -15,6 +16,8 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "hostdata/page_places.hpp"
 
 namespace moxpeek {
 
@@ -32,5 +35,9 @@ bool says_bbsdev_version(std::string_view text);
 // caller's line from a whole BBSDEV.DRP into `host`. False when the text is
 // not a valid BBSDEV.DRP of version 1.
 bool take_bbsdev_drop_file(std::string_view text, std::optional<std::int64_t> now_utc);
+
+// The line that fills a place of the page; 0 for a place the format has no
+// value for.
+int bbsdev_place_line(Place place);
 
 }  // namespace moxpeek

@@ -14,6 +14,15 @@ int DosTextReader::get() {
                 ended_ = true;
                 continue;
             }
+            if (!started_) {
+                started_ = true;
+                // A file's first read holds its first three bytes, unless
+                // the file is shorter.
+                const std::string_view first(reinterpret_cast<const char*>(chunk_), length_);
+                byte_order_mark_ = first.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK;
+                position_ = byte_order_mark_ ? BYTE_ORDER_MARK.size() : 0;
+                continue;
+            }
         }
         int c = chunk_[position_++];
         if (c == '\r') {
@@ -27,7 +36,7 @@ int DosTextReader::get() {
     }
 }
 
-void DosTextReader::read_line(char* buffer, std::size_t limit) {
+std::size_t DosTextReader::read_line(char* buffer, std::size_t limit) {
     std::size_t n = 0;
     while (n + 1 < limit) {
         int c = get();
@@ -41,7 +50,10 @@ void DosTextReader::read_line(char* buffer, std::size_t limit) {
     }
     if (n > 0) {
         buffer[n] = '\0';
+        inside_line_ = buffer[n - 1] != '\n';
+        line_feeds_ += !inside_line_;
     }
+    return n;
 }
 
 }  // namespace moxpeek

@@ -1,5 +1,6 @@
 #include "hostdata/drop_file.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 #include "hostdata/bbsdev_drop_file.hpp"
 #include "hostdata/dos_text.hpp"
 #include "hostdata/host_data.hpp"
+#include "hostdata/numbers.hpp"
 #include "hostdata/other_drop_files.hpp"
 #include "hostdata/user_record.hpp"
 
@@ -17,6 +19,7 @@ namespace {
 constexpr int GATE_LINE = 14;
 constexpr std::size_t GATE_READ_LIMIT = 80;
 constexpr std::size_t USER_NUMBER_READ_LIMIT = 6;  // the first five characters of line 1
+constexpr int SECONDS_LEFT_LINE = 16;
 constexpr int DATA_DIRECTORY_LINE = 18;
 constexpr int SYSTEM_NAME_LINE = 22;
 
@@ -79,6 +82,36 @@ std::optional<bool> holds_no_lines(ReadFile& file) {
         return std::nullopt;
     }
     return blank;
+}
+
+// Line 16 of the door's own drop file, where its host writes the caller's
+// seconds left as a decimal with its point ("   15283.00"): nothing unless
+// it is wholly such a number above 0. A part of a second counts as one. A
+// whole number there is no time: files that carry other things on line 16
+// (the door's own drop file names only lines 1, 14, 18 and 22) set none.
+std::optional<std::uint64_t> own_seconds_left(const DropLines& lines) {
+    const std::string_view line = lines.trimmed(SECONDS_LEFT_LINE);
+    const std::size_t point = line.find('.');
+    if (point == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view whole = line.substr(0, point);
+    const std::string_view part = line.substr(point + 1);
+    const auto all_digits = [](std::string_view digits) {
+        return std::all_of(digits.begin(), digits.end(), [](char c) { return is_digit(c); });
+    };
+    constexpr std::size_t MOST_DIGITS = 12;
+    if (whole.size() > MOST_DIGITS || !all_digits(whole) || !all_digits(part) || (whole.empty() && part.empty())) {
+        return std::nullopt;
+    }
+    std::uint64_t seconds = 0;
+    for (char c : whole) {
+        seconds = seconds * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (part.find_first_not_of('0') != std::string_view::npos) {
+        ++seconds;
+    }
+    return seconds > 0 ? std::optional<std::uint64_t>(seconds) : std::nullopt;
 }
 
 // The door's own gate: the first character of line 14.
@@ -144,14 +177,26 @@ Gate take_drop_file(const std::string& path, std::optional<DropFormat> named_as,
         }
         if (const DropFormat format = recognise_drop_file(by_name, lines); format != DropFormat::Own) {
             take_other_drop_file(format, lines);
+            host.byte_order_mark = lines.byte_order_mark();
             return gate();
         }
     }
+    // The door's own: its gate, and the caller's time where its host
+    // writes it.
+    if (!file->seek(0)) {
+        return unreadable(file->error());
+    }
+    DropLines lines;
+    if (!lines.read(*file)) {
+        return unreadable(file->error());
+    }
+    host.time_limit_seconds = own_seconds_left(lines);
     if (!file->seek(0)) {
         return unreadable(file->error());
     }
     DosTextReader text(std::move(file));
     const Gate own = own_gate(text);
+    host.byte_order_mark = text.began_with_byte_order_mark();
     return own == Gate::Unreadable ? unreadable(text.error()) : own;
 }
 
@@ -160,7 +205,7 @@ Gate check_drop_file(const std::string& path) {
     return text ? own_gate(*text) : Gate::Unreadable;
 }
 
-bool read_drop_file(const std::string& path) {
+bool read_drop_file(const std::string& path, OwnDropSources* sources) {
     if (host.format != DropFormat::Own) {
         return true;  // taken whole at the gate
     }
@@ -172,15 +217,25 @@ bool read_drop_file(const std::string& path) {
     text->read_line(number, sizeof number);
     host.user_number = static_cast<std::int16_t>(static_cast<std::uint16_t>(decimal_value(number)));
 
-    for (int line = 2; line <= DATA_DIRECTORY_LINE; ++line) {
-        text->read_line(host.data_directory, sizeof host.data_directory);
-    }
+    // Bounded reads into one buffer, each overwriting the last: where the
+    // last one that stored anything began, and whether it stopped short.
+    const auto read_into = [&](char* buffer, std::size_t size, int reads, LineSource& source) {
+        for (int i = 0; i < reads; ++i) {
+            const int line = text->line();
+            const bool inside = text->inside_line();
+            if (const std::size_t n = text->read_line(buffer, size); n > 0) {
+                source = {line, inside, buffer[n - 1] != '\n' && n + 1 == size};
+            }
+        }
+    };
+    OwnDropSources found;
+    read_into(host.data_directory, sizeof host.data_directory, DATA_DIRECTORY_LINE - 1, found.data_directory);
     drop_last_character(host.data_directory);
-
-    for (int line = DATA_DIRECTORY_LINE + 1; line <= SYSTEM_NAME_LINE; ++line) {
-        text->read_line(host.system_name, sizeof host.system_name);
-    }
+    read_into(host.system_name, sizeof host.system_name, SYSTEM_NAME_LINE - DATA_DIRECTORY_LINE, found.system_name);
     drop_last_character(host.system_name);
+    if (sources) {
+        *sources = found;
+    }
     return !text->failed();
 }
 

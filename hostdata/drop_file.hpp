@@ -42,10 +42,21 @@ Gate check_drop_file(const std::string& path);
 // format.
 std::string why_unreadable(const std::string& path, const std::string& read_failure = "");
 
-// Reads the user number, data directory and system name into `host`.
-// False when the file cannot be opened or read. Another host's file was
-// read whole by take_drop_file: nothing to do.
-bool read_drop_file(const std::string& path);
+// Where the bounded reads of the door's own drop file took a value from.
+struct LineSource {
+    int line = 0;               // counted from 1; 0: no read reached the value
+    bool rest_of_line = false;  // the read began inside the line, after what an earlier read took
+    bool cut = false;           // the read stopped before the line's end
+};
+struct OwnDropSources {
+    LineSource data_directory, system_name;
+};
+
+// Reads the user number, data directory and system name into `host`, and
+// where it found the last two into `sources`, when given. False when the
+// file cannot be opened or read. Another host's file was read whole by
+// take_drop_file: nothing to do.
+bool read_drop_file(const std::string& path, OwnDropSources* sources = nullptr);
 
 enum class CallerData { Read, NoDropFile, NoUserFile };
 

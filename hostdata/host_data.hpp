@@ -62,9 +62,9 @@ struct PlaceValue {
     // A text as it is written (a name with its " #n", "<not forwarded>",
     // a number's place that a file fills with words, "sysop").
     std::optional<std::string> text;
-    // A number, a rate, kilobytes; for the time left, whole seconds.
+    // A number, a rate, kilobytes; for a time, whole seconds.
     std::optional<std::uint64_t> number;
-    // The time left as USER.LST keeps it: seconds in single precision.
+    // A time as USER.LST keeps it: seconds in single precision.
     std::optional<float> exact_seconds;
 };
 
@@ -89,6 +89,10 @@ struct HostData {
     // The caller's time from the start of the run: no wait or write outlasts
     // it, and none at all is left when it is zero. Nothing: no limit.
     std::optional<std::uint64_t> time_limit_seconds;
+    // The caller's page length on the board, where the file names it.
+    std::optional<std::uint32_t> page_length;
+    // The drop file began with a UTF-8 byte-order mark, read as if it did not.
+    bool byte_order_mark = false;
     // The caller's character set, where the file names it.
     std::optional<Charset> charset;
     // The host's node the caller is on, where the file names it.

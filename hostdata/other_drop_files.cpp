@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "hostdata/bbsdev_drop_file.hpp"
 #include "hostdata/dos_text.hpp"
 #include "hostdata/numbers.hpp"
 #include "hostdata/text_lines.hpp"
+#include "hostdata/user_record.hpp"
 #include "platform/dos_names.hpp"
 
 namespace moxpeek {
@@ -21,6 +23,11 @@ bool DropLines::read(ReadFile& file) {
             break;
         }
         text.append(chunk, n);
+    }
+    // What Windows editors put first: no part of line 1.
+    if (text.compare(0, BYTE_ORDER_MARK.size(), BYTE_ORDER_MARK) == 0) {
+        text.erase(0, BYTE_ORDER_MARK.size());
+        byte_order_mark_ = true;
     }
     // The CRs before a line feed are not part of its line (DOS programs
     // writing text in text mode leave CR CR LF), and a NUL ends a line's
@@ -124,6 +131,12 @@ void DropLines::insert_missing(int n) {
     }
 }
 
+void DropLines::remove(int n) {
+    if (n >= 1 && static_cast<std::size_t>(n) <= lines_.size()) {
+        lines_.erase(lines_.begin() + (n - 1));
+    }
+}
+
 // ------------------------------------------------------------ recognition
 
 const char* format_name(DropFormat format) {
@@ -184,8 +197,37 @@ DropFormat recognise_drop_file(DropFormat by_name, const DropLines& lines) {
     return DropFormat::Own;
 }
 
-bool door_sys_is_shifted(const DropLines& lines) {
-    return lines.is_date(18);
+DoorSysRepair repair_door_sys(const DropLines& file) {
+    DoorSysRepair repaired{file, DoorSysRepair::None, 0};
+    DropLines& l = repaired.lines;
+    // icy_board leaves out line 5 (the DTE rate): every line from there on
+    // comes one early, so line 5 holds the screen-display flag and line 19
+    // the graphics mode.
+    const auto is_graphics_mode = [&](int n) { return l.is(n, "GR") || l.is(n, "NG") || l.is(n, "7E"); };
+    if ((l.is(5, "Y") || l.is(5, "N")) && is_graphics_mode(19)) {
+        l.insert_missing(5);
+        repaired.kind = DoorSysRepair::LineMissing;
+        repaired.line = 5;
+        return repaired;
+    }
+    // A date on line 18, where line 17's belongs: the host wrote a line too
+    // many before it (MaximusNG's password hash, line 14, may hold a line
+    // feed; others add one after line 16). Without the extra line, lines 15
+    // and 16 are numbers (the security level, the calls) and line 17 the
+    // date; the latest line whose removal gives that is the one dropped.
+    if (l.is_date(18) && !l.is_date(17)) {
+        for (int extra = 17; extra >= 14; --extra) {
+            DropLines without = l;
+            without.remove(extra);
+            if (without.whole_number(15) && without.whole_number(16) && without.is_date(17)) {
+                repaired.lines = without;
+                repaired.kind = DoorSysRepair::LineTooMany;
+                repaired.line = extra;
+                return repaired;
+            }
+        }
+    }
+    return repaired;
 }
 
 // ----------------------------------------------------------------- values
@@ -209,12 +251,6 @@ void carry_number(Place place, std::optional<std::uint32_t> number) {
     }
 }
 
-void carry_minutes(std::optional<std::uint32_t> minutes) {
-    if (minutes) {
-        host.record[TIME_LEFT].number = std::uint64_t{*minutes} * 60;
-    }
-}
-
 // The caller's name, then " #" and their number where the file has one,
 // cut as a whole at the last column.
 void carry_caller(const std::string* name, std::optional<std::uint32_t> number) {
@@ -225,38 +261,71 @@ void carry_caller(const std::string* name, std::optional<std::uint32_t> number) 
     carry_text(CALLER, &whole);
 }
 
+// A place a format fills from a line of its own, as a number or a text.
+struct PlaceLine {
+    Place place;
+    int line;
+    bool number;
+};
+
 // DOOR.SYS: the lines of the page's values, and of what the run takes.
 namespace door_sys {
-constexpr int RATE = 2, NODE = 4, CALLER = 10, CALLING_FROM = 11, SECURITY = 15, TOTAL_CALLS = 16, SECONDS = 18,
-              MINUTES = 19, GRAPHICS = 20, PAGE_LENGTH = 21, LAST_CONFERENCE = 24, USER_NUMBER = 26, PROTOCOL = 27,
-              FILES_UPLOADED = 28, FILES_DOWNLOADED = 29, KILOBYTES_UPLOADED = 48, KILOBYTES_DOWNLOADED = 49,
-              COMMENT = 50, MESSAGES_LEFT = 52;
-
-// The places whose numbers stand alone on their lines.
-constexpr struct {
-    int line;
-    Place place;
-} NUMBERS[] = {
-    {TOTAL_CALLS, moxpeek::TOTAL_CALLS},
-    {RATE, SPEED},
-    {KILOBYTES_DOWNLOADED, moxpeek::KILOBYTES_DOWNLOADED},
-    {KILOBYTES_UPLOADED, moxpeek::KILOBYTES_UPLOADED},
-    {MESSAGES_LEFT, moxpeek::MESSAGES_LEFT},
-    {SECURITY, moxpeek::SECURITY},
-    {PAGE_LENGTH, moxpeek::PAGE_LENGTH},
-    {LAST_CONFERENCE, moxpeek::LAST_CONFERENCE},
-    {FILES_DOWNLOADED, moxpeek::FILES_DOWNLOADED},
-    {FILES_UPLOADED, moxpeek::FILES_UPLOADED},
+constexpr int RATE = 2, NODE = 4, CALLER = 10, SECONDS = 18, MINUTES = 19, GRAPHICS = 20, PAGE_LENGTH = 21,
+              USER_NUMBER = 26;
+constexpr PlaceLine PLACE_LINES[] = {
+    {CALLING_FROM, 11, false},      {MESSAGES_POSTED, 52, true},      {SPEED, RATE, true},
+    {KILOBYTES_UPLOADED, 48, true}, {KILOBYTES_DOWNLOADED, 49, true}, {TOTAL_CALLS, 16, true},
+    {SECURITY_LEVEL, 15, true},     {FILES_UPLOADED, 28, true},       {FILES_DOWNLOADED, 29, true},
+    {LAST_CALL, 17, false},
 };
 }  // namespace door_sys
 
+namespace door32_sys {
+constexpr int SYSTEM = 4, USER_NUMBER = 5, NAME = 6, ALIAS = 7, MINUTES = 9, EMULATION = 10, NODE = 11;
+constexpr PlaceLine PLACE_LINES[] = {
+    {SYSTEM_NAME, SYSTEM, false},
+    {SPEED, 3, true},
+    {SECURITY_LEVEL, 8, true},
+};
+}  // namespace door32_sys
+
+namespace dorinfo {
+constexpr int FIRST_NAME = 7, LAST_NAME = 8, MINUTES = 12, GRAPHICS = 10;
+constexpr PlaceLine PLACE_LINES[] = {
+    {SYSTEM_NAME, 1, false},
+    {CALLING_FROM, 9, false},
+    {SECURITY_LEVEL, 11, true},
+};
+}  // namespace dorinfo
+
+template <std::size_t N>
+void carry_lines(const DropLines& l, const PlaceLine (&table)[N]) {
+    for (const PlaceLine& p : table) {
+        if (p.number) {
+            carry_number(p.place, l.number(p.line));
+        } else {
+            carry_text(p.place, l.text(p.line));
+        }
+    }
+}
+
+template <std::size_t N>
+int line_of_place(const PlaceLine (&table)[N], Place place) {
+    for (const PlaceLine& p : table) {
+        if (p.place == place) {
+            return p.line;
+        }
+    }
+    return 0;
+}
+
 // The seconds left: DOOR.SYS line 18, when it is a number above 0, else
 // line 19's minutes. Synchronet caps line 18 at 32767 and keeps the real
-// time on line 19. A date on line 18 is line 17's, one line late: no line
-// from there on is where it belongs, and no time is taken from them.
+// time on line 19. A date on line 18 that no repair explained leaves the
+// lines from there on in doubt: no time is taken from them.
 std::optional<std::uint64_t> door_sys_seconds(const DropLines& l) {
     constexpr std::uint32_t CAPPED_SECONDS = 32767;
-    if (door_sys_is_shifted(l)) {
+    if (l.is_date(door_sys::SECONDS)) {
         return std::nullopt;
     }
     const auto seconds = l.whole_number(door_sys::SECONDS);
@@ -271,34 +340,20 @@ std::optional<std::uint64_t> door_sys_seconds(const DropLines& l) {
     return seconds;  // 0, or nothing
 }
 
-bool is_graphics_mode(const DropLines& l, int n) {
-    return l.is(n, "GR") || l.is(n, "NG") || l.is(n, "7E");
+// The caller's time in minutes, as most formats give it.
+std::optional<std::uint64_t> seconds_of_minutes(std::optional<std::uint32_t> minutes) {
+    return minutes ? std::optional<std::uint64_t>(std::uint64_t{*minutes} * 60) : std::nullopt;
 }
 
-void take_door_sys(const DropLines& file) {
-    // icy_board leaves out line 5 (the DTE rate): every line from there on
-    // comes one early, so line 5 holds the screen-display flag and line 19
-    // the graphics mode.
-    DropLines l = file;
-    if ((l.is(5, "Y") || l.is(5, "N")) && is_graphics_mode(l, door_sys::MINUTES)) {
-        l.insert_missing(5);
-    }
+std::optional<std::uint64_t> take_door_sys(const DropLines& file) {
+    const DropLines l = repair_door_sys(file).lines;
     carry_caller(l.text(door_sys::CALLER), l.number(door_sys::USER_NUMBER));
     host.node = l.number(door_sys::NODE);
-    carry_text(CALLING_FROM, l.text(door_sys::CALLING_FROM));
-    for (const auto& [line, place] : door_sys::NUMBERS) {
-        carry_number(place, l.number(line));
-    }
-    if (const auto seconds = door_sys_seconds(l)) {
-        host.record[TIME_LEFT].number = *seconds;
-    }
-    if (const std::string* protocol = l.text(door_sys::PROTOCOL); protocol && !protocol->empty()) {
-        host.record[PROTOCOL].text = protocol->substr(0, 1);
-    }
-    carry_text(COMMENT, l.text(door_sys::COMMENT));
-
+    carry_lines(l, door_sys::PLACE_LINES);
+    host.page_length = l.whole_number(door_sys::PAGE_LENGTH);
     // "GR" is ANSI, "RIP" carries it too; "NG" and "7E" take none.
     host.no_ansi = l.begins_with(door_sys::GRAPHICS, "NG") || l.begins_with(door_sys::GRAPHICS, "7E");
+    return door_sys_seconds(l);
 }
 
 // DOOR32.SYS line 1, the kind of line the caller is on, and line 2, its
@@ -337,17 +392,16 @@ std::vector<LineCandidate> door32_lines(const DropLines& l) {
     }
 }
 
-void take_door32_sys(const DropLines& l) {
-    host.node = l.number(11);
-    carry_text(SYSTEM_NAME, l.text(4));
-    const std::string* alias = l.text(7);
-    carry_caller(alias && !alias->empty() ? alias : l.text(6), l.number(5));
-    carry_number(SPEED, l.number(3));
-    carry_minutes(l.whole_number(9));
-    carry_number(SECURITY, l.number(8));
+std::optional<std::uint64_t> take_door32_sys(const DropLines& l) {
+    using namespace door32_sys;
+    host.node = l.number(NODE);
+    carry_lines(l, PLACE_LINES);
+    const std::string* alias = l.text(ALIAS);
+    carry_caller(alias && !alias->empty() ? alias : l.text(NAME), l.number(USER_NUMBER));
     // 0 is ASCII; MaximusNG writes the word.
-    host.no_ansi = l.number(10) == 0u || l.is(10, "ASCII");
+    host.no_ansi = l.number(EMULATION) == 0u || l.is(EMULATION, "ASCII");
     host.lines = door32_lines(l);
+    return seconds_of_minutes(l.whole_number(MINUTES));
 }
 
 // DORINFO's rate: "38400 BAUD,N,8,1" on line 5 as RBBS-PC wrote it, which
@@ -361,44 +415,83 @@ std::optional<std::uint32_t> dorinfo_rate(const DropLines& l) {
     return l.number(5) ? l.number(5) : l.number(6);
 }
 
-void take_dorinfo(const DropLines& l) {
-    carry_text(SYSTEM_NAME, l.text(1));
-    if (const std::string* first = l.text(7)) {
+std::optional<std::uint64_t> take_dorinfo(const DropLines& l) {
+    using namespace dorinfo;
+    carry_lines(l, PLACE_LINES);
+    if (const std::string* first = l.text(FIRST_NAME)) {
         std::string name = *first;
-        if (const std::string* last = l.text(8); last && !last->empty()) {
+        if (const std::string* last = l.text(LAST_NAME); last && !last->empty()) {
             name += ' ' + *last;
         }
         carry_caller(&name, std::nullopt);
     }
-    carry_text(CALLING_FROM, l.text(9));
     carry_number(SPEED, dorinfo_rate(l));
-    carry_minutes(l.whole_number(12));
-    carry_number(SECURITY, l.number(11));
-    host.no_ansi = l.number(10) == 0u;
+    host.no_ansi = l.number(GRAPHICS) == 0u;
+    return seconds_of_minutes(l.whole_number(MINUTES));
 }
 
 }  // namespace
 
 void take_other_drop_file(DropFormat format, const DropLines& lines) {
     host.format = format;
+    std::optional<std::uint64_t> seconds;
     switch (format) {
     case DropFormat::DoorSys:
-        take_door_sys(lines);
+        seconds = take_door_sys(lines);
         break;
     case DropFormat::Door32Sys:
-        take_door32_sys(lines);
+        seconds = take_door32_sys(lines);
         break;
     case DropFormat::DorInfo:
-        take_dorinfo(lines);
+        seconds = take_dorinfo(lines);
         break;
     case DropFormat::Own:
     case DropFormat::BbsDev:
         return;
     }
     // The caller's time left, where the file gives it; none or zero sets no limit.
-    if (const auto seconds = host.record[TIME_LEFT].number; seconds && *seconds > 0) {
+    if (seconds && *seconds > 0) {
         host.time_limit_seconds = *seconds;
     }
+}
+
+PlaceSource place_source(DropFormat format, Place place) {
+    const auto at = [](std::size_t offset) { return "USER.LST at " + std::to_string(offset); };
+    const auto line = [](int n) { return n > 0 ? PlaceSource{"line " + std::to_string(n), n} : PlaceSource{}; };
+    switch (format) {
+    case DropFormat::Own:
+        switch (place) {
+        case SYSTEM_NAME:
+            return {"line 22", 22};
+        case DATE_TIME:
+            return {};
+        case CALLER:
+            return {at(field::NAME) + " and line 1", 0};
+        case MAIL_FORWARD:
+            return {at(field::FORWARD_USER) + "@" + std::to_string(field::FORWARD_SYSTEM), 0};
+        case MAIL_SENT:
+            return {at(field::EMAIL_SENT) + " + " + std::to_string(field::NETMAIL_SENT) + " + " +
+                        std::to_string(field::FEEDBACK_SENT),
+                    0};
+        default:
+            return {at(own_place_offset(place)), 0};
+        }
+    case DropFormat::DoorSys:
+        return place == CALLER ? PlaceSource{"lines 10 and 26", door_sys::CALLER}
+                               : line(line_of_place(door_sys::PLACE_LINES, place));
+    case DropFormat::Door32Sys:
+        return place == CALLER ? PlaceSource{"line 7 (6 when empty) and 5", door32_sys::ALIAS}
+                               : line(line_of_place(door32_sys::PLACE_LINES, place));
+    case DropFormat::DorInfo:
+        if (place == CALLER) {
+            return {"lines 7 and 8", dorinfo::FIRST_NAME};
+        }
+        return place == SPEED ? PlaceSource{"line 5 (6 where it says BAUD)", 5}
+                              : line(line_of_place(dorinfo::PLACE_LINES, place));
+    case DropFormat::BbsDev:
+        return line(bbsdev_place_line(place));
+    }
+    return {};
 }
 
 }  // namespace moxpeek

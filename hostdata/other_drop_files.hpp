@@ -28,6 +28,9 @@ public:
     // fails (what was read is then no file's lines).
     bool read(ReadFile& file);
 
+    // True when the file began with a UTF-8 byte-order mark, which is
+    // then no part of its first line.
+    bool byte_order_mark() const { return byte_order_mark_; }
     // How many lines were read.
     std::size_t count() const { return lines_.size(); }
     // Line n, counted from 1; nothing when the file ends before it.
@@ -51,9 +54,13 @@ public:
     // Puts an empty line in at line n, moving line n and those after it
     // one on: for a host that leaves one of a format's lines out.
     void insert_missing(int n);
+    // Takes line n out, moving those after it one back: for a host that
+    // wrote a line too many.
+    void remove(int n);
 
 private:
     std::vector<std::string> lines_;
+    bool byte_order_mark_ = false;
 };
 
 // The format's name, for the sysop: "DOOR.SYS", "the door's own drop file".
@@ -67,14 +74,25 @@ DropFormat format_by_name(const std::string& path);
 // other format only when its lines plainly are that format's, Own when not.
 DropFormat recognise_drop_file(DropFormat by_name, const DropLines& lines);
 
-// True when a DOOR.SYS holds a date on line 18, as line 17 should: the
-// host wrote a line too many before it (MaximusNG's password hash, whose
-// bytes may hold a line feed), and every value from there on is one line
-// late.
-bool door_sys_is_shifted(const DropLines& lines);
+// A DOOR.SYS as the format has it, where a host wrote a line less or a
+// line more than it: the lines a run reads, and what was mended.
+struct DoorSysRepair {
+    DropLines lines;
+    enum Kind { None, LineMissing, LineTooMany } kind;
+    int line;  // the line put in empty, or the extra line taken out
+};
+DoorSysRepair repair_door_sys(const DropLines& lines);
 
 // Takes the caller's values, the gate, the time left and the caller's line
 // from a file of one of the other formats into `host`.
 void take_other_drop_file(DropFormat format, const DropLines& lines);
+
+// Where a format keeps a place's value, for the sysop: "line 16", "USER.LST
+// at 694"; empty words for a place the format has no value for.
+struct PlaceSource {
+    std::string words;
+    int line = 0;  // the drop-file line it is read from, where it is one
+};
+PlaceSource place_source(DropFormat format, Place place);
 
 }  // namespace moxpeek

@@ -1,5 +1,7 @@
 // The twenty places of the statistics page: where each value goes, in what
-// form it is written, and what it means.
+// form it is written, and what it means. A place means what the host of the
+// door's own drop file keeps at its offset of USER.LST; another host's file
+// fills a place only with a value of that meaning.
 //
 // This is the one table of them. The drawing code walks it, the host-data
 // readers fill values by its names, and the screen maker, the preview's
@@ -17,21 +19,21 @@ enum Place : std::size_t {
     DATE_TIME,
     CALLER,  // the caller's name and " #" their number
     CALLING_FROM,
-    TOTAL_CALLS,
-    SPEED,
-    KILOBYTES_DOWNLOADED,
+    MESSAGES_POSTED,
+    SPEED,  // the rate of the caller's last call
     KILOBYTES_UPLOADED,
-    TIME_LEFT,
+    KILOBYTES_DOWNLOADED,
+    TIME_ONLINE,  // all the caller's calls together
     MAIL_FORWARD,
-    MESSAGES_READ,
-    MESSAGES_LEFT,
-    PROTOCOL,
-    SECURITY,
-    PAGE_LENGTH,
-    LAST_CONFERENCE,
-    FILES_DOWNLOADED,
+    TOTAL_CALLS,
+    MAIL_SENT,  // e-mail, network mail and feedback
+    SEX,
+    AGE,
+    SECURITY_LEVEL,
+    TRANSFER_LEVEL,  // the security level for downloads
     FILES_UPLOADED,
-    COMMENT,
+    FILES_DOWNLOADED,
+    LAST_CALL,  // the date of the caller's last call
     MAIL_WAITING,
     PLACE_COUNT
 };
@@ -62,21 +64,21 @@ inline constexpr std::array<PlaceInfo, PLACE_COUNT> PLACES = {{
     {16, 6, ValueKind::DateTime, "Today"},
     {20, 9, ValueKind::NameAndNumber, "Caller"},
     {23, 10, ValueKind::Text, "Calling from"},
-    {26, 11, ValueKind::Number, "Total calls"},
+    {26, 11, ValueKind::Number, "Messages posted"},
     {24, 12, ValueKind::Rate, "Speed"},
-    {25, 13, ValueKind::Kilobytes, "Downloaded"},
-    {25, 14, ValueKind::Kilobytes, "Uploaded"},
-    {28, 15, ValueKind::Minutes, "Time left"},
+    {25, 13, ValueKind::Kilobytes, "Uploaded"},
+    {25, 14, ValueKind::Kilobytes, "Downloaded"},
+    {28, 15, ValueKind::Minutes, "Time online"},
     {25, 16, ValueKind::Forwarding, "Mail forward"},
-    {22, 17, ValueKind::Number, "Msgs read"},
-    {22, 18, ValueKind::Number, "Msgs left"},
-    {52, 11, ValueKind::Character, "Protocol"},
-    {52, 12, ValueKind::Number, "Security"},
-    {63, 13, ValueKind::Number, "Page length"},
-    {70, 14, ValueKind::Number, "Last conference"},
-    {63, 15, ValueKind::Number, "Files downloaded"},
-    {63, 16, ValueKind::Number, "Files uploaded"},
-    {59, 17, ValueKind::Text, "Comment"},
+    {22, 17, ValueKind::Number, "Total calls"},
+    {22, 18, ValueKind::Number, "Mail sent"},
+    {52, 11, ValueKind::Character, "Sex"},
+    {52, 12, ValueKind::Number, "Age"},
+    {63, 13, ValueKind::Number, "Security level"},
+    {70, 14, ValueKind::Number, "Transfer level"},
+    {63, 15, ValueKind::Number, "Files uploaded"},
+    {63, 16, ValueKind::Number, "Files downloaded"},
+    {59, 17, ValueKind::Text, "Last call"},
     {61, 18, ValueKind::Number, "Mail waiting"},
 }};
 

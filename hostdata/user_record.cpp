@@ -58,6 +58,34 @@ bool read_user_record() {
     return true;
 }
 
+namespace {
+
+// The places a field fills alone, and the field's width.
+enum class Width { Text, Character, U8, U16, U32, F32 };
+constexpr struct {
+    Place place;
+    std::size_t offset;
+    Width width;
+} FIELDS[] = {
+    {CALLING_FROM, field::CITY, Width::Text},
+    {MESSAGES_POSTED, field::MESSAGES_POSTED, Width::U16},
+    {SPEED, field::RATE, Width::U16},
+    {KILOBYTES_UPLOADED, field::KILOBYTES_UPLOADED, Width::U32},
+    {KILOBYTES_DOWNLOADED, field::KILOBYTES_DOWNLOADED, Width::U32},
+    {TIME_ONLINE, field::SECONDS_ONLINE, Width::F32},
+    {TOTAL_CALLS, field::LOGONS, Width::U16},
+    {SEX, field::SEX, Width::Character},
+    {AGE, field::AGE, Width::U8},
+    {SECURITY_LEVEL, field::SECURITY, Width::U8},
+    {TRANSFER_LEVEL, field::TRANSFER, Width::U8},
+    {FILES_UPLOADED, field::FILES_UPLOADED, Width::U16},
+    {FILES_DOWNLOADED, field::FILES_DOWNLOADED, Width::U16},
+    {LAST_CALL, field::LAST_CALL, Width::Text},
+    {MAIL_WAITING, field::MAIL_WAITING, Width::U8},
+};
+
+}  // namespace
+
 void decode_user_record() {
     const std::uint8_t* r = host.user_record;
     CallerRecord& v = host.record;
@@ -65,29 +93,47 @@ void decode_user_record() {
     v[SYSTEM_NAME].text = std::string(host.system_name);
     v[CALLER].text =
         std::string(record_text(r, field::NAME)) + " #" + std::to_string(static_cast<std::uint16_t>(host.user_number));
-    v[CALLING_FROM].text = std::string(record_text(r, field::CALLING_FROM));
-    v[TOTAL_CALLS].number = record_u16(r, field::TOTAL_CALLS);
-    v[SPEED].number = record_u16(r, field::SPEED);
-    v[KILOBYTES_DOWNLOADED].number = record_u32(r, field::KILOBYTES_DOWNLOADED);
-    v[KILOBYTES_UPLOADED].number = record_u32(r, field::KILOBYTES_UPLOADED);
-    v[TIME_LEFT].exact_seconds = record_float(r, field::SECONDS_LEFT);
+    for (const auto& [place, offset, width] : FIELDS) {
+        switch (width) {
+        case Width::Text:
+            v[place].text = std::string(record_text(r, offset));
+            break;
+        case Width::Character:
+            v[place].text = std::string(1, static_cast<char>(record_byte(r, offset)));  // a zero byte too
+            break;
+        case Width::U8:
+            v[place].number = record_byte(r, offset);
+            break;
+        case Width::U16:
+            v[place].number = record_u16(r, offset);
+            break;
+        case Width::U32:
+            v[place].number = record_u32(r, offset);
+            break;
+        case Width::F32:
+            v[place].exact_seconds = record_float(r, offset);
+            break;
+        }
+    }
     const std::uint16_t forward_user = record_u16(r, field::FORWARD_USER);
     v[MAIL_FORWARD].text =
         forward_user == 0 ? "<not forwarded>"
                           : std::to_string(forward_user) + "@" + std::to_string(record_u16(r, field::FORWARD_SYSTEM));
-    v[MESSAGES_READ].number = record_u16(r, field::MESSAGES_READ);
     // Three 16-bit counters added in 16 bits: a carry out of them is lost.
-    v[MESSAGES_LEFT].number =
-        static_cast<std::uint16_t>(record_u16(r, field::MESSAGES_LEFT_A) + record_u16(r, field::MESSAGES_LEFT_C) +
-                                   record_u16(r, field::MESSAGES_LEFT_B));
-    v[PROTOCOL].text = std::string(1, static_cast<char>(record_byte(r, field::PROTOCOL)));  // a zero byte too
-    v[SECURITY].number = record_byte(r, field::SECURITY);
-    v[PAGE_LENGTH].number = record_byte(r, field::PAGE_LENGTH);
-    v[LAST_CONFERENCE].number = record_byte(r, field::LAST_CONFERENCE);
-    v[FILES_DOWNLOADED].number = record_u16(r, field::FILES_DOWNLOADED);
-    v[FILES_UPLOADED].number = record_u16(r, field::FILES_UPLOADED);
-    v[COMMENT].text = std::string(record_text(r, field::COMMENT));
-    v[MAIL_WAITING].number = record_byte(r, field::MAIL_WAITING);
+    v[MAIL_SENT].number = static_cast<std::uint16_t>(
+        record_u16(r, field::EMAIL_SENT) + record_u16(r, field::NETMAIL_SENT) + record_u16(r, field::FEEDBACK_SENT));
+}
+
+std::size_t own_place_offset(Place place) {
+    if (place == CALLER) {
+        return field::NAME;
+    }
+    for (const auto& f : FIELDS) {
+        if (f.place == place) {
+            return f.offset;
+        }
+    }
+    return 0;
 }
 
 std::uint8_t record_byte(const std::uint8_t* record, std::size_t offset) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hostdata/page_places.hpp"
 #include "platform/dos_names.hpp"
 
 namespace moxpeek {
@@ -33,28 +34,32 @@ FoundFile find_user_file();
 // Offsets of the fields the page shows, named by what they hold. Numbers
 // are 16 bits wide unless noted.
 namespace field {
-inline constexpr std::size_t NAME = 0;               // text
-inline constexpr std::size_t CALLING_FROM = 116;     // text
-inline constexpr std::size_t COMMENT = 174;          // text
-inline constexpr std::size_t PROTOCOL = 496;         // one character
-inline constexpr std::size_t SECURITY = 575;         // 8 bits
-inline constexpr std::size_t PAGE_LENGTH = 584;      // 8 bits
-inline constexpr std::size_t LAST_CONFERENCE = 585;  // 8 bits
-inline constexpr std::size_t MAIL_WAITING = 628;     // 8 bits
-inline constexpr std::size_t FORWARD_USER = 688;     // 0: not forwarded
+inline constexpr std::size_t NAME = 0;            // text: the caller's handle
+inline constexpr std::size_t CITY = 116;          // text
+inline constexpr std::size_t LAST_CALL = 174;     // text: the date, MM/DD/YY
+inline constexpr std::size_t SEX = 496;           // one character, M or F
+inline constexpr std::size_t AGE = 575;           // 8 bits; 0 in newer records
+inline constexpr std::size_t SECURITY = 584;      // 8 bits
+inline constexpr std::size_t TRANSFER = 585;      // 8 bits: the download security level
+inline constexpr std::size_t MAIL_WAITING = 628;  // 8 bits
+inline constexpr std::size_t FORWARD_USER = 688;  // 0: not forwarded
 inline constexpr std::size_t FORWARD_SYSTEM = 690;
-inline constexpr std::size_t TOTAL_CALLS = 694;
-inline constexpr std::size_t MESSAGES_LEFT_A = 696;  // three counters shown as one total
-inline constexpr std::size_t MESSAGES_LEFT_B = 698;
-inline constexpr std::size_t MESSAGES_LEFT_C = 722;
-inline constexpr std::size_t FILES_DOWNLOADED = 714;
-inline constexpr std::size_t FILES_UPLOADED = 716;
-inline constexpr std::size_t SPEED = 718;  // bits per second
-inline constexpr std::size_t MESSAGES_READ = 720;
-inline constexpr std::size_t KILOBYTES_DOWNLOADED = 788;  // 32 bits
-inline constexpr std::size_t KILOBYTES_UPLOADED = 792;    // 32 bits
-inline constexpr std::size_t SECONDS_LEFT = 876;          // IEEE 754 single precision
+inline constexpr std::size_t MESSAGES_POSTED = 694;
+inline constexpr std::size_t EMAIL_SENT = 696;  // three counters shown as one total
+inline constexpr std::size_t FEEDBACK_SENT = 698;
+inline constexpr std::size_t NETMAIL_SENT = 722;
+inline constexpr std::size_t FILES_UPLOADED = 714;
+inline constexpr std::size_t FILES_DOWNLOADED = 716;
+inline constexpr std::size_t RATE = 718;  // bits per second, of the last call
+inline constexpr std::size_t LOGONS = 720;
+inline constexpr std::size_t KILOBYTES_UPLOADED = 788;    // 32 bits
+inline constexpr std::size_t KILOBYTES_DOWNLOADED = 792;  // 32 bits
+inline constexpr std::size_t SECONDS_ONLINE = 876;        // IEEE 754 single precision, all calls
 }  // namespace field
+
+// The offset of the field that fills a place (the first, for a place of
+// more than one); 0 for the system name and the date, which no field fills.
+std::size_t own_place_offset(Place place);
 
 // Field access on a record. Numbers are little-endian; texts end at their
 // first NUL or at the end of the record.

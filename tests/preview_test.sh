@@ -37,13 +37,13 @@ cmp -s "$work/page.png" "$work/again.png" || fail "the picture is not the render
 ! cmp -s "$work/page.png" "$work/marked.png" || fail "-m marks nothing"
 [ "$(grep -oaE $'\x1b\\[0;1;37;41m[0-9]+' "$work/marked.ans" | wc -l)" -eq 20 ] || fail "not twenty marks"
 
-# Every sample drop file draws its page; DOOR.SYS carries sixteen of the places.
+# Every sample drop file draws its page; DOOR.SYS carries twelve of the places.
 for drop in DOOR.SYS DOOR32.SYS DORINFO1.DEF; do
   "$source_dir/tools/moxpeek-preview" -m -f "$drop" -d "$door" -a "$work/$drop.ans" -o "$work/$drop.png" >/dev/null ||
     fail "no preview from $drop"
 done
-grep -qaF $'\x1b[9;20HADA LOVELACE #1\x1b[10;23HLONDON, UK\x1b[11;26H212' "$work/DOOR.SYS.ans" || fail "no DOOR.SYS values"
-[ "$(grep -oaE $'\x1b\\[0;1;37;41m[0-9]+' "$work/DOOR.SYS.ans" | wc -l)" -eq 16 ] || fail "DOOR.SYS: not sixteen marks"
+grep -qaF $'\x1b[9;20HADA LOVELACE #1\x1b[10;23HLONDON, UK\x1b[11;26H60' "$work/DOOR.SYS.ans" || fail "no DOOR.SYS values"
+[ "$(grep -oaE $'\x1b\\[0;1;37;41m[0-9]+' "$work/DOOR.SYS.ans" | wc -l)" -eq 12 ] || fail "DOOR.SYS: not twelve marks"
 
 # A UTF-8 caller's page is the same picture: the same bytes once turned
 # back into code page 437, but for the clock's second.
@@ -53,8 +53,8 @@ undated() { LC_ALL=C sed $'s/\x1b\\[6;16H[^\r]*/DATE/' "$1"; }
 "$source_dir/tools/moxpeek-preview" -f BBSDEV.DRP -d "$door" -a "$work/bbsdev.ans" -o "$work/bbsdev.png" >/dev/null ||
   fail "no preview from BBSDEV.DRP"
 grep -qaF $'\x1b[5;23HMoxie BBS' "$work/bbsdev.ans" || fail "no BBSDEV.DRP values"
-grep -qaF $'\x1b[15;28H90 minutes' "$work/bbsdev.ans" || grep -qaF $'\x1b[15;28H89 minutes' "$work/bbsdev.ans" ||
-  fail "BBSDEV.DRP: not the 90 minutes the sample host gives"
+grep -qaF $'\x1b[13;63H30' "$work/bbsdev.ans" || fail "BBSDEV.DRP: its access level is not the security level"
+! grep -qaF $'\x1b[15;28H' "$work/bbsdev.ans" || fail "BBSDEV.DRP: its time left is on the page"
 
 # A screen file saved as UTF-8 is warned about, and still drawn.
 printf '\x1b[1;1H\xe2\x96\x88\xe2\x96\x91 art\n' > "$work/UTF8.ANS"

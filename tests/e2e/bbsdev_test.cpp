@@ -38,7 +38,7 @@ StartOptions named_by_environment(const std::string& path) {
 }
 
 // The page's values for the sample BBSDEV.DRP to a code page 437 caller.
-const std::string VALUES = "\x1b[9;20HAda\x1b[15;28H90 minutes\x1b[12;52H30\x1b[22;35H";
+const std::string VALUES = "\x1b[9;20HAda\x1b[13;63H30\x1b[22;35H";
 
 TEST(BbsDev, NamedByTheEnvironmentOrTheArgument) {
     for (bool by_argument : {false, true}) {
@@ -87,7 +87,6 @@ TEST(BbsDev, GateTimeAndFilesThatAreNone) {
     } cases[] = {
         {"no ANSI", bbsdev({{8, "N"}}), 1, ""},
         {"logged off already", bbsdev_drp({{11, utc_in(-60)}}), 0, PROMPT + "\r\n\r\n"},
-        {"a byte-order mark", "\xef\xbb\xbf" + bbsdev(), 2, ""},
         {"a bare CR", bbsdev({{16, "Sys\rop"}}), 2, ""},
         {"major version 2", bbsdev({{1, "2.0"}}), 2, ""},
     };

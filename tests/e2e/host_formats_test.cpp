@@ -41,33 +41,29 @@ struct FormatCase {
 };
 
 const std::string DOOR_SYS_VALUES =
-    "\x1b[9;20HADA LOVELACE #2\x1b[10;23HLONDON, UK\x1b[11;26H212\x1b[12;24H38400bps\x1b[13;25H15360K"
-    "\x1b[14;25H2048K\x1b[15;28H90 minutes\x1b[18;22H17\x1b[11;52HZ\x1b[12;52H30\x1b[13;63H24\x1b[14;70H2"
-    "\x1b[15;63H48\x1b[16;63H5\x1b[17;59HLoves engines";
+    "\x1b[9;20HADA LOVELACE #2\x1b[10;23HLONDON, UK\x1b[11;26H17\x1b[12;24H38400bps\x1b[13;25H2048K"
+    "\x1b[14;25H15360K\x1b[17;22H212\x1b[13;63H30\x1b[15;63H5\x1b[16;63H48\x1b[17;59H12/22/26";
 
 const FormatCase FORMAT_CASES[] = {
     {"door_sys", "DOOR.SYS", door_sys(), DOOR_SYS_VALUES, ""},
     {"lower_case_door_sys_with_lf_alone", "door.sys", door_sys({}, 52, "\n"), DOOR_SYS_VALUES, ""},
     {"door_sys_of_31_lines_com0_without_colon", "DOOR.SYS", door_sys({{1, "COM0"}}, 31),
-     "\x1b[9;20HADA LOVELACE #2\x1b[10;23HLONDON, UK\x1b[11;26H212\x1b[12;24H38400bps\x1b[15;28H90 minutes"
-     "\x1b[11;52HZ\x1b[12;52H30\x1b[13;63H24\x1b[14;70H2\x1b[15;63H48\x1b[16;63H5",
+     "\x1b[9;20HADA LOVELACE #2\x1b[10;23HLONDON, UK\x1b[12;24H38400bps\x1b[17;22H212\x1b[13;63H30\x1b[15;63H5"
+     "\x1b[16;63H48\x1b[17;59H12/22/26",
      ""},
     {"door_sys_with_placeholder_values", "DOOR.SYS",
      door_sys({{18, "0"}, {19, "0"}, {28, "0"}, {29, "0"}, {48, "0"}, {49, "0"}}),
-     "\x1b[9;20HADA LOVELACE #2\x1b[10;23HLONDON, UK\x1b[11;26H212\x1b[12;24H38400bps\x1b[13;25H0K"
-     "\x1b[14;25H0K\x1b[15;28H0 minutes\x1b[18;22H17\x1b[11;52HZ\x1b[12;52H30\x1b[13;63H24\x1b[14;70H2"
-     "\x1b[15;63H0\x1b[16;63H0\x1b[17;59HLoves engines",
+     "\x1b[9;20HADA LOVELACE #2\x1b[10;23HLONDON, UK\x1b[11;26H17\x1b[12;24H38400bps\x1b[13;25H0K"
+     "\x1b[14;25H0K\x1b[17;22H212\x1b[13;63H30\x1b[15;63H0\x1b[16;63H0\x1b[17;59H12/22/26",
      ""},
-    {"door32_sys", "DOOR32.SYS", door32_sys(), "\x1b[9;20HAda #2\x1b[12;24H38400bps\x1b[15;28H90 minutes\x1b[12;52H30",
+    {"door32_sys", "DOOR32.SYS", door32_sys(), "\x1b[9;20HAda #2\x1b[12;24H38400bps\x1b[13;63H30",
      "\x1b[5;23HMystic 1.12"},
     {"lower_case_door32_sys_with_lf_alone", "door32.sys", door32_sys({}, "\n"),
-     "\x1b[9;20HAda #2\x1b[12;24H38400bps\x1b[15;28H90 minutes\x1b[12;52H30", "\x1b[5;23HMystic 1.12"},
+     "\x1b[9;20HAda #2\x1b[12;24H38400bps\x1b[13;63H30", "\x1b[5;23HMystic 1.12"},
     {"dorinfo1_def", "DORINFO1.DEF", dorinfo_def(),
-     "\x1b[9;20HADA LOVELACE\x1b[10;23HLONDON, UK\x1b[12;24H38400bps\x1b[15;28H90 minutes\x1b[12;52H30",
-     "\x1b[5;23HMOXIE BBS"},
+     "\x1b[9;20HADA LOVELACE\x1b[10;23HLONDON, UK\x1b[12;24H38400bps\x1b[13;63H30", "\x1b[5;23HMOXIE BBS"},
     {"lower_case_dorinfoa_def_with_lf_alone", "dorinfoa.def", dorinfo_def({}, "\n"),
-     "\x1b[9;20HADA LOVELACE\x1b[10;23HLONDON, UK\x1b[12;24H38400bps\x1b[15;28H90 minutes\x1b[12;52H30",
-     "\x1b[5;23HMOXIE BBS"},
+     "\x1b[9;20HADA LOVELACE\x1b[10;23HLONDON, UK\x1b[12;24H38400bps\x1b[13;63H30", "\x1b[5;23HMOXIE BBS"},
 };
 
 void PrintTo(const FormatCase& c, std::ostream* out) {

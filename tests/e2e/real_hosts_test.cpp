@@ -96,11 +96,10 @@ std::string without_line_5(const std::string& text) {
 const std::string NAWS_78_BY_25 = std::string("\xff\xfa\x1f\x00\x4e\x00\x19\xff\xf0", 9);  // 78 is "N"
 const std::string DO_BINARY = std::string("\xff\xfd\x00", 3);
 
-const std::string DOOR32_VALUES = "\x1b[9;20HAda #2\x1b[12;24H38400bps\x1b[15;28H90 minutes\x1b[12;52H30";
+const std::string DOOR32_VALUES = "\x1b[9;20HAda #2\x1b[12;24H38400bps\x1b[13;63H30";
 const std::string DOOR_SYS_VALUES =
-    "\x1b[9;20HADA LOVELACE #2\x1b[10;23HLONDON, UK\x1b[11;26H212\x1b[12;24H38400bps\x1b[13;25H15360K"
-    "\x1b[14;25H2048K\x1b[15;28H90 minutes\x1b[18;22H17\x1b[11;52HZ\x1b[12;52H30\x1b[13;63H24\x1b[14;70H2"
-    "\x1b[15;63H48\x1b[16;63H5\x1b[17;59HLoves engines";
+    "\x1b[9;20HADA LOVELACE #2\x1b[10;23HLONDON, UK\x1b[11;26H17\x1b[12;24H38400bps\x1b[13;25H2048K"
+    "\x1b[14;25H15360K\x1b[17;22H212\x1b[13;63H30\x1b[15;63H5\x1b[16;63H48\x1b[17;59H12/22/26";
 
 struct HostRow {
     const char* host;
@@ -201,9 +200,7 @@ std::vector<HostRow> host_rows() {
          "",
          "k",
          "",
-         "\x1b[9;20HADA LOVELACE #2\x1b[10;23HLONDON, UK\x1b[11;26H212\x1b[12;24H38400bps\x1b[13;25H15360K"
-         "\x1b[14;25H2048K\x1b[15;28H600 minutes\x1b[18;22H17\x1b[11;52HZ\x1b[12;52H30\x1b[13;63H24\x1b[14;70H2"
-         "\x1b[15;63H48\x1b[16;63H5\x1b[17;59HLoves engines"},
+         DOOR_SYS_VALUES},
         // A terminal bridged to the caller's telnet connection with no
         // telnet filter: the caller's window size and option requests come
         // in among the keys. Line 10 is the word.
@@ -230,7 +227,7 @@ std::vector<HostRow> host_rows() {
          "",
          "k",
          "\x1b[5;23HMOXIE BBS",
-         "\x1b[9;20HADA LOVELACE\x1b[10;23HLONDON, UK\x1b[12;24H38400bps\x1b[15;28H90 minutes\x1b[12;52H30"},
+         "\x1b[9;20HADA LOVELACE\x1b[10;23HLONDON, UK\x1b[12;24H38400bps\x1b[13;63H30"},
         {"enigma_door32_sys",
          "DOOR32.SYS",
          door32_sys({{1, "2"}, {2, "-1"}}),

@@ -51,6 +51,61 @@ inline std::string own_drop_file(Lines over) {
     return numbered_lines(all);
 }
 
+// The door's own drop file as its maintained host writes it, CHAIN.TXT:
+// 37 lines, line feeds alone but after line 20; line 16 the seconds left as
+// a decimal, line 18 the data directory without its final separator, line
+// 22 the board's name. The values are a sysop's, user 1.
+inline std::string chain_txt(const std::string& data_directory, const Lines& over = {}) {
+    static const std::vector<std::string> defaults = {"1",
+                                                      "THE SYSOP",
+                                                      "Board Sysop",
+                                                      "",
+                                                      "41",
+                                                      "F",
+                                                      "    100.00",
+                                                      "Never.",
+                                                      "80",
+                                                      "25",
+                                                      "255",
+                                                      "1",
+                                                      "1",
+                                                      "1",
+                                                      "1",
+                                                      "   15283.00",
+                                                      "/bbs/gfiles",
+                                                      "",
+                                                      "inst-001.log",
+                                                      "38400",
+                                                      "1",
+                                                      "Harbor Light BBS",
+                                                      "Board Sysop",
+                                                      "56533",
+                                                      "17",
+                                                      "0",
+                                                      "0",
+                                                      "0",
+                                                      "0",
+                                                      "8N1",
+                                                      "38400",
+                                                      "0",
+                                                      "N",
+                                                      "N",
+                                                      "N",
+                                                      "0",
+                                                      "0"};
+    Lines all = {{18, data_directory}};
+    for (const auto& [n, text] : over) {
+        all[n] = text;
+    }
+    std::string text;
+    for (int n = 1; n <= static_cast<int>(defaults.size()); ++n) {
+        const auto it = all.find(n);
+        text += it != all.end() ? it->second : defaults[static_cast<std::size_t>(n - 1)];
+        text += n == 20 ? "\r\n" : "\n";
+    }
+    return text;
+}
+
 // DOOR.SYS: 52 lines, or the first `count` of them.
 inline std::string door_sys(const Lines& over = {}, std::size_t count = 52, const char* end = "\r\n") {
     static const std::vector<std::string> defaults = {

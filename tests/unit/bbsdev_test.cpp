@@ -51,16 +51,17 @@ TEST_F(BbsDevTest, ThePlacesItCarries) {
     } cases[] = {
         {"a code page 437 caller: the board's name converted", bbsdev_drp(),
          "\x1b[1;34;40m\x1b[5;23HCaf\x82 Mox" + TODAY +
-             "\x1b[9;20HAda"          // the alias, without a number
-             "\x1b[15;28H90 minutes"  // to the logoff time
-             "\x1b[12;52H30"},        // the access level
+             "\x1b[9;20HAda"    // the alias, without a number
+             "\x1b[13;63H30"},  // the access level: the security level
         {"a character code page 437 lacks, an access level in words, no logoff time, LF alone",
          bbsdev_drp({{4, "Ada \xe2\x98\x83"}, {17, "sysop"}, {11, ""}}, "\n"),
-         "\x1b[1;34;40m\x1b[5;23HCaf\x82 Mox" + TODAY + "\x1b[9;20HAda ?\x1b[12;52Hsysop"},
+         "\x1b[1;34;40m\x1b[5;23HCaf\x82 Mox" + TODAY + "\x1b[9;20HAda ?\x1b[13;63Hsysop"},
+        {"a byte-order mark, as Windows editors save the file", "\xef\xbb\xbf" + bbsdev_drp(),
+         "\x1b[1;34;40m\x1b[5;23HCaf\x82 Mox" + TODAY + "\x1b[9;20HAda\x1b[13;63H30"},
         {"a later minor with a line more", bbsdev_drp({{1, "1.1"}}) + "more\r\n",
-         "\x1b[1;34;40m\x1b[5;23HCaf\x82 Mox" + TODAY + "\x1b[9;20HAda\x1b[15;28H90 minutes\x1b[12;52H30"},
+         "\x1b[1;34;40m\x1b[5;23HCaf\x82 Mox" + TODAY + "\x1b[9;20HAda\x1b[13;63H30"},
         {"a board's name that passes column 79, in characters", bbsdev_drp({{15, std::string(60, 'x') + "\xc3\xa9"}}),
-         "\x1b[1;34;40m\x1b[5;23H" + std::string(57, 'x') + TODAY + "\x1b[9;20HAda\x1b[15;28H90 minutes\x1b[12;52H30"},
+         "\x1b[1;34;40m\x1b[5;23H" + std::string(57, 'x') + TODAY + "\x1b[9;20HAda\x1b[13;63H30"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,7 +79,6 @@ TEST_F(BbsDevTest, FilesThatAreNoValidBbsDevDrp) {
         const char* name;
         std::string text;
     } cases[] = {
-        {"a byte-order mark", "\xef\xbb\xbf" + bbsdev_drp()},
         {"a bare CR", bbsdev_drp({{4, "A\rda"}})},
         {"major version 2", bbsdev_drp({{1, "2.0"}})},
         {"18 lines", bbsdev_drp().substr(0, bbsdev_drp().rfind("N\r\n"))},

@@ -165,47 +165,40 @@ TEST_F(OtherHostTest, EachFormatShowsWhatItCarriesAndNothingElse) {
     } cases[] = {
         {"DOOR.SYS", "/bbs/DOOR.SYS", door_sys(),
          PAGE_START + TODAY +
-             "\x1b[9;20HADA LOVELACE #2"   // 10 and 26
-             "\x1b[10;23HLONDON, UK"       // 11
-             "\x1b[11;26H212"              // 16 times on
-             "\x1b[12;24H38400bps"         // 2
-             "\x1b[13;25H15360K"           // 49 KB downloaded
-             "\x1b[14;25H2048K"            // 48 KB uploaded
-             "\x1b[15;28H90 minutes"       // 18, seconds
-             "\x1b[18;22H17"               // 52 messages left
-             "\x1b[11;52HZ"                // 27 protocol
-             "\x1b[12;52H30"               // 15 security
-             "\x1b[13;63H24"               // 21 page length
-             "\x1b[14;70H2"                // 24 conference
-             "\x1b[15;63H48"               // 29 files downloaded
-             "\x1b[16;63H5"                // 28 files uploaded
-             "\x1b[17;59HLoves engines"},  // 50
+             "\x1b[9;20HADA LOVELACE #2"  // 10 and 26
+             "\x1b[10;23HLONDON, UK"      // 11
+             "\x1b[11;26H17"              // 52 messages left: posted
+             "\x1b[12;24H38400bps"        // 2
+             "\x1b[13;25H2048K"           // 48 KB uploaded
+             "\x1b[14;25H15360K"          // 49 KB downloaded
+             "\x1b[17;22H212"             // 16 times on
+             "\x1b[13;63H30"              // 15 security level
+             "\x1b[15;63H5"               // 28 files uploaded
+             "\x1b[16;63H48"              // 29 files downloaded
+             "\x1b[17;59H12/22/26"},      // 17 last date called
         {"DOOR.SYS of 31 lines, LF alone, COM0 without its colon", "/bbs/door.sys",
          door_sys({{1, "COM0"}, {18, ""}}, 31, "\n"),
          PAGE_START + TODAY +
-             "\x1b[9;20HADA LOVELACE #2\x1b[10;23HLONDON, UK\x1b[11;26H212\x1b[12;24H38400bps"
-             "\x1b[15;28H90 minutes"  // line 18 empty: 19 minutes
-             "\x1b[11;52HZ\x1b[12;52H30\x1b[13;63H24\x1b[14;70H2\x1b[15;63H48\x1b[16;63H5"},
+             "\x1b[9;20HADA LOVELACE #2\x1b[10;23HLONDON, UK\x1b[12;24H38400bps\x1b[17;22H212"
+             "\x1b[13;63H30\x1b[15;63H5\x1b[16;63H48\x1b[17;59H12/22/26"},
         {"DOOR.SYS with numbers past 16 bits and placeholders", "/bbs/DOOR.SYS",
-         door_sys({{15, "300"}, {16, "4000000000"}, {49, "0"}, {48, "0"}, {26, ""}, {27, ""}, {50, ""}}),
+         door_sys({{15, "300"}, {16, "4000000000"}, {49, "0"}, {48, "0"}, {26, ""}, {17, ""}, {52, ""}}),
          PAGE_START + TODAY +
-             "\x1b[9;20HADA LOVELACE\x1b[10;23HLONDON, UK\x1b[11;26H4000000000\x1b[12;24H38400bps"
-             "\x1b[13;25H0K\x1b[14;25H0K\x1b[15;28H90 minutes\x1b[18;22H17"
-             "\x1b[12;52H300\x1b[13;63H24\x1b[14;70H2\x1b[15;63H48\x1b[16;63H5\x1b[17;59H"},
+             "\x1b[9;20HADA LOVELACE\x1b[10;23HLONDON, UK\x1b[12;24H38400bps\x1b[13;25H0K\x1b[14;25H0K"
+             "\x1b[17;22H4000000000\x1b[13;63H300\x1b[15;63H5\x1b[16;63H48\x1b[17;59H"},
         {"DOOR32.SYS", "/bbs/DOOR32.SYS", door32_sys(),
          PAGE_START + "\x1b[5;23HMystic 1.12" + TODAY +
              "\x1b[9;20HAda #2"  // the alias
-             "\x1b[12;24H38400bps\x1b[15;28H90 minutes\x1b[12;52H30"},
+             "\x1b[12;24H38400bps\x1b[13;63H30"},
         {"DOOR32.SYS without an alias, LF alone", "/bbs/door32.sys", door32_sys({{7, ""}}, "\n"),
-         PAGE_START + "\x1b[5;23HMystic 1.12" + TODAY +
-             "\x1b[9;20HAda Lovelace #2\x1b[12;24H38400bps\x1b[15;28H90 minutes\x1b[12;52H30"},
+         PAGE_START + "\x1b[5;23HMystic 1.12" + TODAY + "\x1b[9;20HAda Lovelace #2\x1b[12;24H38400bps\x1b[13;63H30"},
         {"DORINFO1.DEF", "/bbs/DORINFO1.DEF", dorinfo_def(),
          PAGE_START + "\x1b[5;23HMOXIE BBS" + TODAY +
-             "\x1b[9;20HADA LOVELACE\x1b[10;23HLONDON, UK\x1b[12;24H38400bps\x1b[15;28H90 minutes\x1b[12;52H30"},
+             "\x1b[9;20HADA LOVELACE\x1b[10;23HLONDON, UK\x1b[12;24H38400bps\x1b[13;63H30"},
         {"DORINFO with the rate on line 6 and no last name", "/bbs/dorinfo2.def",
          dorinfo_def({{5, "0"}, {6, "19200 BAUD,N,8,1"}, {8, ""}}, "\n"),
          PAGE_START + "\x1b[5;23HMOXIE BBS" + TODAY +
-             "\x1b[9;20HADA\x1b[10;23HLONDON, UK\x1b[12;24H19200bps\x1b[15;28H90 minutes\x1b[12;52H30"},
+             "\x1b[9;20HADA\x1b[10;23HLONDON, UK\x1b[12;24H19200bps\x1b[13;63H30"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,9 +222,20 @@ std::string value_at(const std::string& values, const std::string& place) {
     return values.substr(start, values.find('\x1b', start) - start);
 }
 
+// DOOR.SYS with one line too many after line 16, as some hosts write it,
+// and with line 5 left out, as icy_board does.
+std::string door_sys_with_extra_line() {
+    std::string text = door_sys({{18, "7200"}});
+    return text.insert(text.find("12/22/26\r\n"), "extra\r\n");
+}
+std::string door_sys_without_line_5() {
+    std::string text = door_sys();
+    return text.erase(text.find("38400\r\nY\r\n"), 7);
+}
+
 TEST_F(OtherHostTest, TheCallersTimeByOneRule) {
     // DOOR.SYS: line 18's seconds when it is a number above 0, else line
-    // 19's minutes; a date on line 18 means a shifted file: no time at all.
+    // 19's minutes; a date on line 18 that no repair explains: no time.
     // DOOR32.SYS line 9 and DORINFO line 12: minutes, wholly a number.
     const struct {
         const char* name;
@@ -246,6 +250,11 @@ TEST_F(OtherHostTest, TheCallersTimeByOneRule) {
         {"line 18 a date: one line late, no time", "/bbs/DOOR.SYS", door_sys({{18, "01/01/90"}, {19, "3600"}}),
          std::nullopt},
         {"both lines 0", "/bbs/DOOR.SYS", door_sys({{18, "0"}, {19, "0"}}), std::nullopt},
+        {"seconds capped at 32767, ten hours on line 19", "/bbs/DOOR.SYS", door_sys({{18, "32767"}, {19, "600"}}),
+         36000},
+        {"32767 seconds, and fewer minutes on line 19", "/bbs/DOOR.SYS", door_sys({{18, "32767"}, {19, "90"}}), 32767},
+        {"a line too many after line 16: line 18 read from line 19", "/bbs/DOOR.SYS", door_sys_with_extra_line(), 7200},
+        {"line 5 left out: line 18 read from line 17", "/bbs/DOOR.SYS", door_sys_without_line_5(), 5400},
         {"DOOR32.SYS minutes with blanks", "/bbs/DOOR32.SYS", door32_sys({{9, " 30 "}}), 1800},
         {"DOOR32.SYS a date for minutes", "/bbs/DOOR32.SYS", door32_sys({{9, "12/25/2026"}}), std::nullopt},
         {"DORINFO 0 minutes", "/bbs/DORINFO1.DEF", dorinfo_def({{12, "0"}}), std::nullopt},
@@ -261,8 +270,9 @@ TEST_F(OtherHostTest, TheCallersTimeByOneRule) {
 }
 
 TEST_F(OtherHostTest, LinesAsHostsWriteThem) {
-    std::string icy_board = door_sys();  // line 5, the DTE rate, left out
-    icy_board.erase(icy_board.find("38400\r\nY\r\n"), 7);
+    // A password hash holding a line feed: line 14 in two.
+    std::string split_password = door_sys();
+    split_password.replace(split_password.find("0SECRET"), 7, "0SE\nCRET");
     const struct {
         const char* name;
         const char* path;
@@ -270,18 +280,22 @@ TEST_F(OtherHostTest, LinesAsHostsWriteThem) {
         const char* place;
         std::string shown;
     } cases[] = {
-        {"DOOR.SYS without its DTE rate: security from line 15", "/bbs/DOOR.SYS", icy_board, "\x1b[12;52H", "30"},
-        {"DOOR.SYS without its DTE rate: the name", "/bbs/DOOR.SYS", icy_board, "\x1b[9;20H", "ADA LOVELACE #2"},
-        {"DOOR.SYS without its DTE rate: the time", "/bbs/DOOR.SYS", icy_board, "\x1b[15;28H", "90 minutes"},
-        {"DOOR.SYS line 5 Y but line 19 no graphics mode", "/bbs/DOOR.SYS", door_sys({{5, "Y"}}), "\x1b[12;52H", "30"},
-        {"seconds capped at 32767, ten hours on line 19", "/bbs/DOOR.SYS", door_sys({{18, "32767"}, {19, "600"}}),
-         "\x1b[15;28H", "600 minutes"},
-        {"150 seconds: 2.5 minutes to the even 2", "/bbs/DOOR.SYS", door_sys({{18, "150"}}), "\x1b[15;28H",
-         "2 minutes"},
-        {"210 seconds: 3.5 minutes to the even 4", "/bbs/DOOR.SYS", door_sys({{18, "210"}}), "\x1b[15;28H",
-         "4 minutes"},
-        {"32767 seconds, and fewer minutes on line 19", "/bbs/DOOR.SYS", door_sys({{18, "32767"}, {19, "90"}}),
-         "\x1b[15;28H", "546 minutes"},
+        {"DOOR.SYS without its DTE rate: security from line 15", "/bbs/DOOR.SYS", door_sys_without_line_5(),
+         "\x1b[13;63H", "30"},
+        {"DOOR.SYS without its DTE rate: the name", "/bbs/DOOR.SYS", door_sys_without_line_5(), "\x1b[9;20H",
+         "ADA LOVELACE #2"},
+        {"DOOR.SYS line 5 Y but line 19 no graphics mode", "/bbs/DOOR.SYS", door_sys({{5, "Y"}}), "\x1b[13;63H", "30"},
+        {"a line too many after line 16: the user number from line 26", "/bbs/DOOR.SYS", door_sys_with_extra_line(),
+         "\x1b[9;20H", "ADA LOVELACE #2"},
+        {"a line too many after line 16: the kilobytes uploaded from line 48", "/bbs/DOOR.SYS",
+         door_sys_with_extra_line(), "\x1b[13;25H", "2048K"},
+        {"a line too many after line 16: the last call from line 17", "/bbs/DOOR.SYS", door_sys_with_extra_line(),
+         "\x1b[17;59H", "12/22/26"},
+        {"a password in two lines: the security level", "/bbs/DOOR.SYS", split_password, "\x1b[13;63H", "30"},
+        {"a password in two lines: the calls", "/bbs/DOOR.SYS", split_password, "\x1b[17;22H", "212"},
+        {"a byte-order mark before line 1", "/bbs/DOOR.SYS", "\xef\xbb\xbf" + door_sys(), "\x1b[9;20H",
+         "ADA LOVELACE #2"},
+        {"DOOR32.SYS after a byte-order mark", "/bbs/DOOR32.SYS", "\xef\xbb\xbf" + door32_sys(), "\x1b[13;63H", "30"},
         {"DOS text mode's CR CR LF", "/bbs/DOOR.SYS", door_sys({}, 52, "\r\r\n"), "\x1b[9;20H", "ADA LOVELACE #2"},
         {"a NUL ends a text", "/bbs/DOOR.SYS", door_sys({{10, std::string("ADA\0junk", 8)}}), "\x1b[9;20H", "ADA #2"},
         {"a long name cut whole at column 79", "/bbs/DOOR.SYS", door_sys({{10, std::string(100, 'n')}}), "\x1b[9;20H",
@@ -309,7 +323,7 @@ TEST_F(OtherHostTest, LinesAsHostsWriteThem) {
 }
 
 TEST_F(OtherHostTest, LongTextsStopAtTheLastColumn) {
-    EXPECT_EQ(run("/bbs/DOOR.SYS", door_sys({{50, std::string(200, 'c')}})), 0);
+    EXPECT_EQ(run("/bbs/DOOR.SYS", door_sys({{17, std::string(200, 'c')}})), 0);
     const std::string comment = "\x1b[17;59H" + std::string(21, 'c');  // columns 59 to 79
     ASSERT_GE(values().size(), comment.size());
     EXPECT_EQ(values().substr(values().size() - comment.size()), comment);

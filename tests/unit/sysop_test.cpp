@@ -63,13 +63,17 @@ TEST_F(SysopTest, TheCheckReportsWhatARunWouldTake) {
          {"/bbs/MOXPEEK.DRP"},
          {"Format:         the door's own drop file", "User file:      /bbs/data/USER.LST",
           "2 records; the caller's is record 1", "Screen file:    /bbs/doors/moxpeek/MOXPEEK.ANS (5 bytes)",
-          place("3 Caller", "Ada Lovelace #1"), place("9 Time left", "90 minutes"),
+          place("3 Caller", "Ada Lovelace #1  (USER.LST at 0 and line 1)"),
+          place("9 Time online", "90 minutes  (USER.LST at 876)"),
+          place("12 Mail sent", "60  (USER.LST at 696 + 722 + 698)"),
           "Character set:  code page 437: the drop file names none, and no --charset is given"}},
         {"DOOR.SYS, for a UTF-8 caller",
          {"--charset=utf-8", "/bbs/DOOR.SYS"},
          {"Format:         DOOR.SYS: named DOOR.SYS, and line 1 begins with COM",
-          "Character set:  UTF-8: --charset=utf-8", "Time left:      90 minutes", place("3 Caller", "ADA LOVELACE #2"),
-          place("10 Mail forward", "(not carried by DOOR.SYS: nothing is written)")}},
+          "Character set:  UTF-8: --charset=utf-8", "Time left:      90 minutes\n",
+          place("3 Caller", "ADA LOVELACE #2  (lines 10 and 26)"), place("15 Security level", "30  (line 15)"),
+          place("9 Time online", "(DOOR.SYS has none: nothing is written)"),
+          place("10 Mail forward", "(DOOR.SYS has none: nothing is written)")}},
         {"DOOR32.SYS on a telnet socket",
          {"/bbs/DOOR32.SYS"},
          {"Caller's line:  The drop file names the telnet connection at descriptor 7, spoken as telnet.\n"
@@ -86,7 +90,7 @@ TEST_F(SysopTest, TheCheckReportsWhatARunWouldTake) {
         {"BBSDEV.DRP",
          {"/bbs/BBSDEV.DRP"},
          {"Format:         BBSDEV.DRP", "Character set:  UTF-8: line 12 of the BBSDEV.DRP names it",
-          place("14 Security", "30")}},
+          place("15 Security level", "30  (line 17)"), place("3 Caller", "Ada  (line 4)")}},
         {"a user file of no whole number of records, a record past its end",
          {"/bbs/ODD.DRP"},
          {"warning: its size, 1500 bytes, is no whole number", "warning: record 3 is not in the file"}},
@@ -159,7 +163,8 @@ TEST_F(SysopTest, TheCheckNamesWhatWouldFail) {
     const SysopAnswer no_screen = check({"/bbs/MOXPEEK.DRP"});
     EXPECT_EQ(no_screen.status, 2);
     EXPECT_TRUE(holds(no_screen.text, "MOXPEEK.ANS not found in /bbs/doors/moxpeek")) << no_screen.text;
-    EXPECT_TRUE(holds(no_screen.text, place("3 Caller", "Ada Lovelace #1"))) << "the places are still listed";
+    EXPECT_TRUE(holds(no_screen.text, place("3 Caller", "Ada Lovelace #1  (USER.LST at 0 and line 1)")))
+        << "the places are still listed";
 
     // A closed gate is no failure of the installation.
     files.files["/bbs/GATE.DRP"] = own_drop_file({{14, "0"}});
@@ -179,7 +184,7 @@ TEST_F(SysopTest, WhatTheHostsFilesHoldReachesTheSysopsTerminalHarmless) {
                                                   "2J\x1b[0m"},
                                                  {12, "UTF-8"}});
     const SysopAnswer answer = check({"/bbs/BBSDEV.DRP"});
-    EXPECT_TRUE(holds(answer.text, place("3 Caller", "Ada<U+009B>2J^[[0m"))) << answer.text;
+    EXPECT_TRUE(holds(answer.text, place("3 Caller", "Ada<U+009B>2J^[[0m  (line 4)"))) << answer.text;
     EXPECT_FALSE(holds(answer.text, "\xc2\x9b")) << "a C1 control reached the terminal";
 }
 
@@ -207,8 +212,17 @@ TEST_F(SysopTest, SetupsSysopsBreakAreSaidPlainly) {
     files.files["/bbs/SAMPLE.DRP"] = own_drop_file({{1, "1"}, {2, "38400"}, {3, "8"}, {10, "ADA LOVELACE"}});
     files.files["/bbs/copy-of-door32.txt"] = door32_sys({{1, "1"}, {2, "0"}});
     files.files["/bbs/shifted/DOOR.SYS"] = door_sys({{18, "01/01/90"}, {19, "5400"}});
+    std::string one_line_late = door_sys({{18, "7200"}});
+    one_line_late.insert(one_line_late.find("12/22/26"), "an extra line\r\n");
+    files.files["/bbs/late/DOOR.SYS"] = one_line_late;
+    files.files["/bbs/marked/DOOR.SYS"] = "\xef\xbb\xbf" + door_sys();
+    files.files["/bbs/MARKED.DRP"] = "\xef\xbb\xbf" + own_drop_file({});
+    files.files["/bbs/empty-line/DOOR.SYS"] = door_sys({{52, ""}});
+    files.files["/bbs/FAR.DRP"] =
+        own_drop_file({{17, std::string(90, 'x')}, {18, "/bbs/data/" + std::string(78, 'd')}});
     files.files["/bbs/zero/DOOR.SYS"] = door_sys({{18, "0"}, {19, "45"}});
-    files.files["/bbs/wwiv/CHAIN.TXT"] = own_drop_file({});
+    files.files["/bbs/harbor-light/CHAIN.TXT"] = chain_txt("/bbs/data");
+    files.files["/bbs/PCBOARD.SYS"] = own_drop_file({});
     files.files["/bbs/LONG.DRP"] = own_drop_file({{18, "/bbs/data/" + std::string(90, 'd')}});
     const struct {
         const char* name;
@@ -230,12 +244,63 @@ TEST_F(SysopTest, SetupsSysopsBreakAreSaidPlainly) {
          {"/bbs/copy-of-door32.txt"},
          "warning: its lines look like DOOR32.SYS: name it DOOR32.SYS",
          2},
-        {"DOOR.SYS one line late", {"/bbs/shifted/DOOR.SYS"}, "warning: line 18 holds a date, as line 17 should", 0},
-        {"DOOR.SYS one line late sets no limit", {"/bbs/shifted/DOOR.SYS"}, "Time left:      no time limit", 0},
+        {"DOOR.SYS with dates on lines 17 and 18",
+         {"/bbs/shifted/DOOR.SYS"},
+         "warning: line 18 holds a date, as line 17 should",
+         0},
+        {"DOOR.SYS with dates on lines 17 and 18 sets no limit",
+         {"/bbs/shifted/DOOR.SYS"},
+         "Time left:      no time limit",
+         0},
+        {"DOOR.SYS with a line too many",
+         {"/bbs/late/DOOR.SYS"},
+         "warning: one line too many before line 18 (line 17, where the host wrote a line more than DOOR.SYS has): "
+         "read without it.",
+         0},
+        {"DOOR.SYS with a line too many: its time", {"/bbs/late/DOOR.SYS"}, "Time left:      120 minutes\n", 0},
+        {"DOOR.SYS with a line too many: its values",
+         {"/bbs/late/DOOR.SYS"},
+         place("7 Uploaded", "2048K  (line 48)"),
+         0},
+        {"DOOR.SYS after a byte-order mark",
+         {"/bbs/marked/DOOR.SYS"},
+         "The file begins with a UTF-8 byte-order mark (EF BB BF), which a run reads past.",
+         0},
+        {"DOOR.SYS after a byte-order mark: its values",
+         {"/bbs/marked/DOOR.SYS"},
+         place("3 Caller", "ADA LOVELACE #2  (lines 10 and 26)"),
+         0},
+        {"the door's own after a byte-order mark: user 1",
+         {"/bbs/MARKED.DRP"},
+         "2 records; the caller's is record 1",
+         0},
+        {"a line the host wrote empty",
+         {"/bbs/empty-line/DOOR.SYS"},
+         place("5 Messages posted", "(line 52 is empty: nothing is written)"),
+         0},
+        {"line 17 and 18 longer than a run reads at once",
+         {"/bbs/FAR.DRP"},
+         "warning: a run takes the data directory \"xxxxxxxxxx\" from the rest of line 17 (90 characters), after "
+         "what an earlier read took, not from line 18: a line before it is longer than a run reads at once (79 "
+         "characters), and takes two reads.",
+         2},
         {"DOOR.SYS line 18 0, line 19 45", {"/bbs/zero/DOOR.SYS"}, "Time left:      45 minutes\n", 0},
+        {"the door's own as its host writes it",
+         {"/bbs/harbor-light/CHAIN.TXT"},
+         "Format:         the door's own drop file: named CHAIN.TXT, as its host writes it\n",
+         0,
+         "another host's"},
+        {"the door's own as its host writes it: the time from line 16",
+         {"/bbs/harbor-light/CHAIN.TXT"},
+         "Time left:      255 minutes, from line 16\n",
+         0},
+        {"the door's own as its host writes it: line 18 without its separator",
+         {"/bbs/harbor-light/CHAIN.TXT"},
+         "Line 18 ends without its final separator, as its host writes it",
+         0},
         {"another host's file the door does not read",
-         {"/bbs/wwiv/CHAIN.TXT"},
-         "warning: CHAIN.TXT is another host's drop file, which the door does not read",
+         {"/bbs/PCBOARD.SYS"},
+         "warning: PCBOARD.SYS is another host's drop file, which the door does not read",
          0},
         {"the user file's directory from line 18",
          {"/bbs/SAMPLE.DRP"},
@@ -243,8 +308,7 @@ TEST_F(SysopTest, SetupsSysopsBreakAreSaidPlainly) {
          0},
         {"line 18 longer than a run takes",
          {"/bbs/LONG.DRP"},
-         "warning: line 18 holds 100 characters, more than the 79 a run takes: the data directory is cut after "
-         "\"/bbs/data/ddd",
+         "warning: a run takes the data directory \"/bbs/data/ddd",
          2},
         {"an empty DOOR.SYS",
          {"/bbs/empty/DOOR.SYS"},
@@ -257,7 +321,7 @@ TEST_F(SysopTest, SetupsSysopsBreakAreSaidPlainly) {
         {"a logoff time past", {"/bbs/late/BBSDEV.DRP"}, "A caller's run would end at once", 0},
         {"a 31-line DOOR.SYS",
          {"/bbs/short/DOOR.SYS"},
-         place("7 Downloaded", "(not in this 31-line DOOR.SYS: nothing is written)"),
+         place("7 Uploaded", "(line 48, past the end of this 31-line file: nothing is written)"),
          0},
         {"an option the door does not have", {"--bogus", "/bbs/short/DOOR.SYS"}, "Unknown option --bogus", 1},
         {"no drop file", {}, "No drop file", 1},
