@@ -113,3 +113,42 @@ TEST_F(DropFileTest, ValuesFromLinesOneEighteenAndTwentyTwo) {
 
 }  // namespace
 }  // namespace moxpeek::testing
+
+namespace moxpeek::testing {
+namespace {
+
+TEST_F(DropFileTest, TheCallersTimeAsTheDoorsOwnHostWritesIt) {
+    // Line 16: the seconds left with a decimal point, as CHAIN.TXT's host
+    // writes them; anything else there is no time at all.
+    const struct {
+        const char* line_16;
+        std::optional<std::uint64_t> seconds;
+    } cases[] = {
+        {"   15283.00", 15283},
+        {"90.", 90},
+        {"0.5", 1},
+        {"15283", std::nullopt},
+        {"0.00", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"-5.00", std::nullopt},
+        {"5.00 s", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line_16);
+        begin_run({&console, &clock, &files, &dos});
+        files.files[PATH] = drop_file({{1, "1"}, {14, "1"}, {16, c.line_16}});
+        ASSERT_EQ(take_drop_file(PATH), Gate::Open);
+        EXPECT_EQ(host.time_limit_seconds, c.seconds);
+    }
+    // After a byte-order mark, every bounded read is as if it were not there.
+    begin_run({&console, &clock, &files, &dos});
+    files.files[PATH] = "\xef\xbb\xbf" + drop_file({{1, "12345"}, {14, "0"}});
+    EXPECT_EQ(take_drop_file(PATH), Gate::Closed);
+    EXPECT_TRUE(host.byte_order_mark);
+    ASSERT_TRUE(read_drop_file(PATH));
+    EXPECT_EQ(host.user_number, 12345);
+}
+
+}  // namespace
+}  // namespace moxpeek::testing
