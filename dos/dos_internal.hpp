@@ -57,6 +57,8 @@ public:
     int peek_within(unsigned ms) override;
     // DOS tells whether a key waits, and waits for one only without a bound.
     bool waits_for_keys() const override { return false; }
+    // The console, or a COM port given with CTTY: no telnet line either way.
+    bool is_keyboard() const override { return device_input_; }
 
 private:
     // Takes a byte into `pending_` if one is there, without waiting.

@@ -16,6 +16,22 @@ using When = LineCandidate::When;
 
 constexpr const char* DOOR_SOCKET_VARIABLE = "DOOR_SOCKET_FD";
 
+// The platform's own console, as the run's line, owned by the platform.
+class BorrowedConsole final : public Console {
+public:
+    explicit BorrowedConsole(Console& console) : console_(console) {}
+    void send(std::string_view bytes) override { console_.send(bytes); }
+    void flush() override { console_.flush(); }
+    int receive() override { return console_.receive(); }
+    int peek_within(unsigned ms) override { return console_.peek_within(ms); }
+    void limit_writes(std::uint64_t deadline_ms) override { console_.limit_writes(deadline_ms); }
+    bool waits_for_keys() const override { return console_.waits_for_keys(); }
+    bool is_keyboard() const override { return true; }
+
+private:
+    Console& console_;
+};
+
 // The platform's words for what a host hands a line by and what a person
 // types on; the POSIX ones where it gives none (the tests' platform).
 std::string handle_word(const Platform& p) {
@@ -263,6 +279,12 @@ std::unique_ptr<Console> open_caller_line(const ChosenLine& chosen, std::string&
     const Platform& p = platform();
     const LineCandidate& line = chosen.line;
     if (line.kind == Kind::Standard) {
+        // Telnet commands among the keys come from hosts that bridge a
+        // terminal or pipe to a telnet connection; a keyboard's keys are
+        // the caller's as they are.
+        if (p.console->is_keyboard()) {
+            return std::make_unique<BorrowedConsole>(*p.console);
+        }
         return std::make_unique<TelnetConsole>(*p.console, TelnetMode::InputOnly);
     }
     auto handed = p.lines ? p.lines->open_line(line.type, line.handle) : nullptr;

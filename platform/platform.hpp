@@ -70,6 +70,10 @@ public:
     // status check): a wait with a bound then polls it itself, peek_within(0)
     // at a time, and gives the time slice back before each poll.
     virtual bool waits_for_keys() const { return true; }
+    // True for keys typed on a keyboard (the DOS or Windows console), which
+    // no host relays telnet commands through: they are the caller's keys
+    // as they come.
+    virtual bool is_keyboard() const { return false; }
 };
 
 // --------------------------------------------------------------------- clock

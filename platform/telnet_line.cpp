@@ -49,35 +49,71 @@ int TelnetConsole::decode(unsigned char byte) {
         after_cr_ = byte == '\r' && mode_ == TelnetMode::BothWays;
         return byte;
     case State::Command:
+        after_cr_ = false;
         if (byte == IAC) {
             state_ = State::Data;
-            after_cr_ = false;
             return IAC;  // a 0xFF byte of the caller's
         }
+        if (byte < SE) {
+            // No telnet command: the 0xFF was the caller's, and so is this.
+            state_ = State::Data;
+            pending_ = byte;
+            return IAC;
+        }
         state_ = byte == SB ? State::Subnegotiation : byte >= WILL && byte <= DONT ? State::Option : State::Data;
+        subnegotiated_ = 0;
         return NOTHING_WAITING;
     case State::Option:
         state_ = State::Data;
         return NOTHING_WAITING;
     case State::Subnegotiation:
-        if (byte == IAC) {
+    case State::SubnegotiationCommand:
+        // A subnegotiation ends at IAC SE, or at the bound no real one
+        // reaches: two bytes of a line that is no telnet line never hold
+        // the caller's keys for longer.
+        if (++subnegotiated_ > MAX_SUBNEGOTIATION) {
+            state_ = State::Data;
+            return decode(byte);
+        }
+        if (state_ == State::SubnegotiationCommand) {
+            state_ = byte == SE ? State::Data : State::Subnegotiation;
+        } else if (byte == IAC) {
             state_ = State::SubnegotiationCommand;
         }
-        return NOTHING_WAITING;
-    case State::SubnegotiationCommand:
-        state_ = byte == SE ? State::Data : State::Subnegotiation;
         return NOTHING_WAITING;
     }
     return NOTHING_WAITING;
 }
 
+bool TelnetConsole::take_pending() {
+    if (lookahead_ == NOTHING_WAITING && pending_ != NOTHING_WAITING) {
+        lookahead_ = pending_;
+        pending_ = NOTHING_WAITING;
+    }
+    return lookahead_ != NOTHING_WAITING;
+}
+
+bool TelnetConsole::in_subnegotiation() const {
+    return state_ == State::Subnegotiation || state_ == State::SubnegotiationCommand;
+}
+
+int TelnetConsole::rest_of_subnegotiation(int next) {
+    if (next == NOTHING_WAITING && in_subnegotiation()) {
+        // A subnegotiation comes in one piece, in one write of the host's:
+        // one whose rest is not waiting with it is none, and what the
+        // caller types next is theirs.
+        state_ = State::Data;
+    }
+    return next;
+}
+
 int TelnetConsole::fill(unsigned ms) {
     unsigned wait = ms;
-    for (std::size_t decoded = 0; lookahead_ == NOTHING_WAITING; ++decoded) {
+    for (std::size_t decoded = 0; !take_pending(); ++decoded) {
         if (decoded == MAX_DECODED) {
             return NOTHING_WAITING;
         }
-        const int next = line_.peek_within(wait);
+        const int next = rest_of_subnegotiation(line_.peek_within(wait));
         if (next < 0) {
             return next;  // nothing waiting, or the end of input
         }
@@ -100,7 +136,10 @@ std::unique_ptr<Console> spoken_as(LineType type, std::unique_ptr<Console> line)
 }
 
 int TelnetConsole::receive() {
-    while (lookahead_ == NOTHING_WAITING) {
+    while (!take_pending()) {
+        if (in_subnegotiation()) {
+            rest_of_subnegotiation(line_.peek_within(0));
+        }
         const int next = line_.receive();
         if (next < 0) {
             return next;

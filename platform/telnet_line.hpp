@@ -4,9 +4,11 @@
 //
 // Out: every 0xFF (IAC) byte is doubled, and a CR not followed by LF in the
 // same write leaves as CR NUL (the door's own line ends always leave as CR
-// LF within one write). In: IAC IAC is one 0xFF byte; every other command,
-// with its option byte where it has one, and every subnegotiation (IAC SB
-// up to IAC SE) is dropped; CR NUL and CR LF are one CR.
+// LF within one write). In: IAC IAC is one 0xFF byte; IAC and a byte that
+// is no command (below SE) are two bytes of the caller's; every other
+// command, with its option byte where it has one, and every subnegotiation
+// (IAC SB up to IAC SE, as far as its bytes are waiting together, at most
+// MAX_SUBNEGOTIATION of them) is dropped; CR NUL and CR LF are one CR.
 //
 // Input only: the same commands dropped from the input, and nothing else
 // changed either way. Standard input gets this: hosts that bridge a
@@ -46,6 +48,10 @@ public:
     // that a flood of protocol bytes cannot hold a wait that has a clock to
     // watch.
     static constexpr std::size_t MAX_DECODED = 1 << 20;
+    // The longest subnegotiation taken as one: far past the window sizes,
+    // terminal types and environments hosts send, and short enough that a
+    // caller's keys after a stray IAC SB get through.
+    static constexpr std::size_t MAX_SUBNEGOTIATION = 512;
 
 private:
     // Takes one byte from the line: a byte of the caller's, or
@@ -54,6 +60,12 @@ private:
     // Decodes what the line has (waiting once, up to `ms`) until a byte of
     // the caller's is the look-ahead.
     int fill(unsigned ms);
+    // Moves a byte decoded ahead into the look-ahead; true when one is there.
+    bool take_pending();
+    bool in_subnegotiation() const;
+    // `next`, the line's look-ahead: inside a subnegotiation, nothing
+    // waiting ends it.
+    int rest_of_subnegotiation(int next);
 
     enum class State { Data, Command, Option, Subnegotiation, SubnegotiationCommand };
 
@@ -63,6 +75,8 @@ private:
     State state_ = State::Data;
     bool after_cr_ = false;
     int lookahead_ = NOTHING_WAITING;
+    int pending_ = NOTHING_WAITING;  // the caller's byte after a 0xFF that began no command
+    std::size_t subnegotiated_ = 0;
     std::string encoded_;
 };
 

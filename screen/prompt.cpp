@@ -35,10 +35,15 @@ bool ask_yes_no() {
 
 void sweep_text(std::string_view text) {
     put_text(COLOR_SWEEP);
+    // The caller's time ends the sweep in the frame it runs out in; a key
+    // is looked for between passes.
     for (char letter : text) {
         release_time_slice();
         delay(SWEEP_DELAY_MS);
         for (char bar : SPINNER) {
+            if (time_is_up()) {
+                return;
+            }
             {
                 // The bar and the step back leave together: one write, one packet.
                 Frame frame;
@@ -49,6 +54,9 @@ void sweep_text(std::string_view text) {
         }
         put_char(letter);
         delay(SWEEP_DELAY_MS);
+        if (time_is_up()) {
+            return;
+        }
     }
 }
 
@@ -61,6 +69,9 @@ void wait_for_key() {
         put_text(KEY_WAIT_TEXT);
         cursor_left(length);
         sweep_text(KEY_WAIT_TEXT);
+        if (time_is_up()) {
+            break;
+        }
         cursor_left(length);
     }
     read_key();

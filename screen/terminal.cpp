@@ -169,13 +169,9 @@ void set_poll_release(void (*release)()) {
     poll_release = release;
 }
 
-namespace {
-
 bool time_is_up() {
     return time_limit_ms && platform().clock->monotonic_ms() >= *time_limit_ms;
 }
-
-}  // namespace
 
 void set_time_limit(std::uint64_t seconds) {
     time_limit_ms = platform().clock->monotonic_ms() + seconds * 1000;
@@ -233,7 +229,16 @@ bool key_waiting() {
 
 void delay(unsigned ms) {
     send_held();
-    platform().clock->sleep_ms(ms);
+    Clock& clock = *platform().clock;
+    if (time_limit_ms) {
+        // No pause outlasts the caller's time: the wait it is part of ends
+        // in the frame the time runs out in.
+        const std::uint64_t now = clock.monotonic_ms();
+        ms = now >= *time_limit_ms ? 0 : static_cast<unsigned>(std::min<std::uint64_t>(ms, *time_limit_ms - now));
+    }
+    if (ms > 0) {
+        clock.sleep_ms(ms);
+    }
 }
 
 }  // namespace moxpeek

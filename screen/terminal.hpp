@@ -81,7 +81,9 @@ bool key_waiting();
 // The caller has `seconds` left from now: no wait for a key, and no write
 // to the line installed now, outlasts them.
 void set_time_limit(std::uint64_t seconds);
-// Waits `ms` milliseconds.
+// True once the caller's time has run out.
+bool time_is_up();
+// Waits `ms` milliseconds, or until the caller's time runs out if sooner.
 void delay(unsigned ms);
 
 }  // namespace moxpeek

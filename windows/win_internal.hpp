@@ -110,6 +110,7 @@ public:
     int receive() override;
     int peek_within(unsigned ms) override;
     void limit_writes(std::uint64_t deadline_ms) override;
+    bool is_keyboard() const override { return console_input_; }
 
 private:
     void enter_modes();

@@ -81,5 +81,25 @@ TEST(KeyWait, CtrlCIsTheBreak) {
     EXPECT_EQ(end.status, 130);
 }
 
+TEST(KeyWait, TwoBytesOfATelnetCommandHoldNoKeys) {
+    // The door's own drop file sets no time limit: only a key ends the
+    // wait, and IAC SB with nothing after it must not take the keys.
+    const struct {
+        const char* name;
+        const char* key;
+        int status;
+    } cases[] = {{"a key", "x", 0}, {"Ctrl-C", "\x03", 130}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageInstall install;
+        DoorProcess door = install.start();
+        ASSERT_TRUE(reach_key_wait(door));
+        door.type("\xff\xfa");
+        ASSERT_TRUE(arrived(door, PASS_START, 10s, 2)) << "a pass after the two bytes";
+        door.type(c.key);
+        EXPECT_EQ(door.finish().status, c.status);
+    }
+}
+
 }  // namespace
 }  // namespace moxpeek::e2e

@@ -55,6 +55,9 @@ public:
     bool waits = true;
     unsigned poll_ms = 1;
     bool waits_for_keys() const override { return waits; }
+    // As the DOS and Windows consoles: keys typed on a keyboard.
+    bool keyboard = false;
+    bool is_keyboard() const override { return keyboard; }
     // From this write on (counted from 0), nobody reads: each ends the run
     // as a line that has gone does.
     std::optional<std::size_t> gone_at_write;

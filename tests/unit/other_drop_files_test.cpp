@@ -11,6 +11,7 @@
 #include "driver/run.hpp"
 #include "hostdata/drop_file.hpp"
 #include "platform/telnet_line.hpp"
+#include "screen/prompt.hpp"
 #include "support/drop_files.hpp"
 #include "support/fake_platform_test.hpp"
 #include "support/screen_bytes.hpp"
@@ -411,7 +412,7 @@ TEST_F(OtherHostTest, TheCallersTimeEndsEitherWait) {
     EXPECT_EQ(run("/bbs/DOOR.SYS", door_sys({{18, "90"}}), "y"), 0);
     EXPECT_EQ(console.output.substr(console.output.size() - KEY_WAIT_END.size()), KEY_WAIT_END);
     EXPECT_GE(clock.now_ms, 90000u);
-    EXPECT_LT(clock.now_ms, 90000u + 1400u) << "the key wait outlasted the caller's time by more than a pass";
+    EXPECT_LT(clock.now_ms, 90000u + SWEEP_DELAY_MS) << "the key wait outlasted the caller's time by a frame";
 
     // No time given (or zero): no limit, as in the door's own file.
     begin_run({&console, &clock, &files, &dos});
@@ -435,6 +436,41 @@ TEST_F(OtherHostTest, TelnetCommandsOnStandardInputAreNoKeys) {
     EXPECT_GE(clock.now_ms, 5000u) << "the page ended before the key";
     EXPECT_EQ(console.output.substr(console.output.size() - KEY_WAIT_END.size()), KEY_WAIT_END);
     EXPECT_EQ(console.output.find("\xff"), std::string::npos) << "standard output is written as it was";
+}
+
+TEST_F(OtherHostTest, NoTwoBytesHoldTheKeyWait) {
+    // On a keyboard (the DOS and Windows consoles) 0xFF and 0xFA are keys
+    // typed with Alt and the number pad; on standard input elsewhere they
+    // begin a subnegotiation, which the key typed a second later ends.
+    const struct {
+        const char* name;
+        bool keyboard;
+        std::string later;  // typed in the key wait
+        int status;
+    } cases[] = {
+        {"a keyboard: 0xFF 0xFA ends the wait", true, "\xff\xfa", 0},
+        {"a terminal: 0xFF 0xFA, then a key", false, "\xff\xfa", 0},
+        {"a terminal: 0xFF 0xFA, then Ctrl-C", false, "\xff\xfa\x03", EXIT_BREAK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin_run({&console, &clock, &files, &dos});
+        clock.now_ms = 0;
+        console.clear();
+        console.keyboard = c.keyboard;
+        console.type("y");
+        console.type(c.later.substr(0, 2), 5000);
+        console.type(c.later.size() > 2 ? c.later.substr(2) : "k", 6000);
+        EXPECT_EQ(run("/bbs/DOOR.SYS", door_sys(), ""), c.status);
+        EXPECT_NE(values(), "") << "the page was shown";
+        EXPECT_LT(clock.now_ms, c.keyboard ? 6000u : 8000u);
+    }
+    // At the question, a keyboard's 0xFF is a key that answers nothing.
+    begin_run({&console, &clock, &files, &dos});
+    console.clear();
+    console.keyboard = true;
+    EXPECT_EQ(run("/bbs/DOOR.SYS", door_sys(), "\xffyk"), 0);
+    EXPECT_NE(values(), "") << "the yes after 0xFF was taken";
 }
 
 TEST_F(OtherHostTest, ProtocolBytesNeverStretchTheCallersTime) {
@@ -477,9 +513,10 @@ TEST_F(OtherHostTest, ProtocolBytesNeverStretchTheCallersTime) {
         }
         EXPECT_EQ(run("/bbs/DOOR.SYS", door_sys({{18, "30"}}), ""), 0);
         EXPECT_EQ(console.output.substr(console.output.size() - KEY_WAIT_END.size()), KEY_WAIT_END);
+        // A key is looked for between passes; the time ends the frame it runs out in.
         const std::uint64_t by = key ? 10000 : 30000;
         EXPECT_GE(clock.now_ms, by);
-        EXPECT_LT(clock.now_ms, by + 1400) << "more than a pass after " << by << " ms";
+        EXPECT_LT(clock.now_ms, by + (key ? 1400 : SWEEP_DELAY_MS)) << "too long after " << by << " ms";
     }
 }
 
@@ -697,6 +734,59 @@ TEST_F(TelnetTest, OnStandardInputEveryByteAfterACrIsTypedAsItCame) {
     console.input_ends = true;
     for (int expected : {int{'\r'}, int{'\n'}, int{'\r'}, 0, int{'x'}, END_OF_INPUT}) {
         EXPECT_EQ(standard_input.receive(), expected);
+    }
+}
+
+TEST_F(TelnetTest, WhatIsNoCommandIsTheCallers) {
+    // IAC and a byte below SE is no command: both are keys. A subnegotiation
+    // never ended is dropped only as far as its bound; what follows it, a
+    // Ctrl-C among it, is typed.
+    const std::string unended = "\xff\xfa" + std::string(TelnetConsole::MAX_SUBNEGOTIATION, 'z');
+    // Through receive(), as a wait without a time limit reads, and through
+    // peek_within(), as the key wait looks.
+    const struct {
+        const char* name;
+        std::string in;
+        std::string later;  // typed a second later
+        std::vector<int> keys;
+    } cases[] = {
+        {"IAC and a letter", "\xffy", "", {0xff, 'y'}},
+        {"IAC and a Ctrl-C", "\xff\x03", "", {0xff, 0x03}},
+        {"IAC and a NUL", std::string("\xff\0", 2), "", {0xff, 0}},
+        {"a subnegotiation past its bound", unended + "x\x03", "", {'x', 0x03}},
+        {"a subnegotiation that ends within it", "\xff\xfa\x18" + std::string(100, 'z') + "\xff\xf0k", "", {'k'}},
+        {"IAC SB, and keys a second later", "\xff\xfa", "x\x03", {'x', 0x03}},
+        {"IAC SB, a byte, and keys a second later", "\xff\xfa\x1f", "\r", {'\r'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeConsole line(log, clock);
+        TelnetConsole standard_input(line, TelnetMode::InputOnly);
+        line.type(c.in, clock.now_ms);
+        line.type(c.later, clock.now_ms + 1000);
+        line.input_ends = true;
+        std::vector<int> keys;
+        for (int key = standard_input.receive(); key != END_OF_INPUT; key = standard_input.receive()) {
+            keys.push_back(key);
+        }
+        EXPECT_EQ(keys, c.keys);
+
+        FakeConsole polled(log, clock);
+        TelnetConsole peeked(polled, TelnetMode::InputOnly);
+        polled.type(c.in, clock.now_ms);
+        polled.type(c.later, clock.now_ms + 1000);
+        polled.input_ends = true;
+        keys.clear();
+        for (int tries = 0; tries < 100; ++tries) {
+            const int key = peeked.peek_within(100);
+            if (key == END_OF_INPUT) {
+                break;
+            }
+            if (key != NOTHING_WAITING) {
+                keys.push_back(peeked.receive());
+            }
+        }
+        EXPECT_EQ(keys, c.keys);
     }
 }
 
