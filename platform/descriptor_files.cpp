@@ -55,7 +55,11 @@ public:
 
     std::uint64_t size() override {
         struct stat st;
-        return fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+        if (fstat(fd_, &st) != 0) {
+            error_ = std::strerror(errno);  // a file of no known size is no file to show
+            return 0;
+        }
+        return static_cast<std::uint64_t>(st.st_size);
     }
 
     std::string error() const override { return error_; }

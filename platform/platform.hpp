@@ -116,7 +116,8 @@ public:
     // Moves to byte `position` from the start; a position past the end is
     // allowed and reads nothing. False when the system refuses (error()).
     virtual bool seek(std::uint64_t position) = 0;
-    // The size the file system reports for the open file.
+    // The size the file system reports for the open file; 0, with error()
+    // saying why, when it reports none.
     virtual std::uint64_t size() = 0;
     // Why the last read or seek that failed did, in the system's words
     // ("Input/output error"); empty while none has.

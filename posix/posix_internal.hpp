@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <time.h>
 
 #include <string>
 
@@ -70,6 +71,10 @@ private:
 #define MOXPEEK_LINGER_MS 10
 #endif
 inline constexpr unsigned LINGER_MS = MOXPEEK_LINGER_MS;
+
+// The monotonic clock now; a clock that cannot be read ends the run
+// (std::system_error), as a wait that cannot be made does.
+struct timespec monotonic_now();
 
 class PosixClock final : public Clock {
 public:

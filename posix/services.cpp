@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <system_error>
 
 #include "posix/posix_internal.hpp"
 #include "posix/signals.hpp"
@@ -11,12 +12,21 @@ namespace moxpeek::posix {
 
 // --------------------------------------------------------------------- clock
 
+struct timespec monotonic_now() {
+    struct timespec now;
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
+        // No time to hold the caller's waits to: the run cannot go on, as a
+        // wait that cannot be made cannot.
+        throw std::system_error(errno, std::generic_category(), "unable to read the clock");
+    }
+    return now;
+}
+
 void PosixClock::sleep_ms(unsigned ms) {
     // Sleep to a deadline, so an early wake (a signal that is not ours)
     // never shortens the pause. A stop signal interrupts the sleep; one
     // that slips in just before it is seen when the pause ends.
-    struct timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    struct timespec deadline = monotonic_now();
     deadline.tv_sec += static_cast<time_t>(ms / 1000);
     deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
     if (deadline.tv_nsec >= 1000000000L) {
@@ -34,8 +44,7 @@ void PosixClock::sleep_ms(unsigned ms) {
 }
 
 std::uint64_t PosixClock::monotonic_ms() {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    const struct timespec now = monotonic_now();
     return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec / 1000000);
 }
 

@@ -43,9 +43,10 @@ long long nanoseconds(const struct timespec& t) {
 }
 
 bool deadline_has_come() {
+    // In a signal handler: a clock that cannot be read there ends the
+    // write the deadline guards, rather than let it block.
     struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return nanoseconds(now) >= nanoseconds(alarm_deadline);
+    return clock_gettime(CLOCK_MONOTONIC, &now) != 0 || nanoseconds(now) >= nanoseconds(alarm_deadline);
 }
 
 // The deadline has come: a write under way ends the run, as the caller's
@@ -84,7 +85,9 @@ extern "C" void on_alarm(int signal_number) {
 // deadline its handler checks.
 bool arm_alarm(long long deadline_ns) {
     struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
+        return false;  // the clock's failure ends the run where it is read next
+    }
     const long long left_ns = std::max(deadline_ns - nanoseconds(now), 1000LL);  // a zero would disarm it
     {
         signal_internal::SignalsHeld held;
@@ -106,7 +109,9 @@ bool arm(const struct itimerspec& when, int flags) {
     long long deadline_ns = nanoseconds(when.it_value);
     if (!(flags & TIMER_ABSTIME)) {
         struct timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
+            return false;
+        }
         deadline_ns += nanoseconds(now);
     }
     return arm_alarm(deadline_ns);

@@ -90,7 +90,11 @@ public:
 
     std::uint64_t size() override {
         LARGE_INTEGER size;
-        return GetFileSizeEx(handle_, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+        if (!GetFileSizeEx(handle_, &size)) {
+            error_ = system_words(GetLastError());  // a file of no known size is no file to show
+            return 0;
+        }
+        return static_cast<std::uint64_t>(size.QuadPart);
     }
 
     std::string error() const override { return error_; }

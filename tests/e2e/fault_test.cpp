@@ -63,7 +63,22 @@ struct FaultRow {
     StartOptions options = {};
     std::string screen = "";  // "" for a small one
     std::chrono::milliseconds bound = 5s;
+    // How many calls the rule must fail: AT_LEAST_ONCE for a rule of every
+    // call from the NTH on, 0 for a row with no rule.
+    int fired = 1;
 };
+
+constexpr int AT_LEAST_ONCE = -1;
+
+void PrintTo(const FaultRow& row, std::ostream* out) {
+    *out << row.name << " (" << row.fault << ")";
+}
+
+// A row whose rule fails every call from its NTH on.
+FaultRow every_one(FaultRow row) {
+    row.fired = AT_LEAST_ONCE;
+    return row;
+}
 
 std::string big_screen() {
     return std::string(20 * 1024 * 1024, '\xb1');
@@ -91,6 +106,7 @@ FaultRow time_row(const char* name, const char* fault, StartOptions options = {}
     row.options = options;
     row.screen = "big";
     row.bound = 7s;
+    row.fired = *fault ? 1 : 0;
     return row;
 }
 
@@ -149,9 +165,25 @@ const FaultRow ROWS[] = {
      {},
      handed_socket()},
     {"a write error on a terminal", "write@tty:1:1:EIO", Line::Terminal, 129, "", "", ""},
-    {"every write half done", "write@pipe:1:0:short", Line::Pipes, 0, PASS_START},
-    {"a wait in the key wait that cannot be made", "poll:2:0:ENOMEM", Line::Pipes, 2,
-     "## Error:  unable to wait for the caller's line: Cannot allocate memory. ", "y", ""},
+    every_one({"every write half done", "write@pipe:1:0:short", Line::Pipes, 0, PASS_START}),
+    every_one({"a wait in the key wait that cannot be made", "poll:2:0:ENOMEM", Line::Pipes, 2,
+               "## Error:  unable to wait for the caller's line: Cannot allocate memory. ", "y", ""}),
+    // Interrupted calls are made again: the run goes on as if none was.
+    {"a write interrupted, pipes", "write@pipe:2:1:EINTR", Line::Pipes, 0, PASS_START},
+    {"a read interrupted at the question, pipes", "read@pipe:1:1:EINTR", Line::Pipes, 0, PASS_START},
+    {"a wait interrupted, pipes", "poll:1:1:EINTR", Line::Pipes, 0, PASS_START},
+    {"a write interrupted, a terminal", "write@tty:2:1:EINTR", Line::Terminal, 0, PASS_START},
+    // The clock.
+    every_one({"the monotonic clock cannot be read",
+               "clock_gettime@monotonic:3:0:EINVAL",
+               Line::Pipes,
+               2,
+               "## Error:  unable to read the clock: Invalid argument. ",
+               "y",
+               "",
+               {},
+               "DOOR.SYS",
+               testing::door_sys()}),
     {"the sysop's text on a full non-blocking pipe",
      "write:1:1:EAGAIN",
      Line::Pipes,
@@ -166,6 +198,9 @@ const FaultRow ROWS[] = {
     // The screen file.
     {"the screen file refused", "open@MOXPEEK.ANS:1:1:EACCES", Line::Pipes, 2,
      "## Error:  unable to display MOXPEEK.ANS. ", "y", ""},
+    // The fifth look at a file is the screen file's size, after its open's.
+    every_one({"the screen file's size cannot be had", "fstat@file:5:0:EIO", Line::Pipes, 2,
+               "## Error:  unable to display MOXPEEK.ANS. ", "y", ""}),
     // What the door makes for itself.
     {"no signal pipe", "pipe2:1:1:EMFILE", Line::Pipes, 2, "unable to open the door's signal pipe: Too many open files",
      "", ""},
@@ -206,8 +241,10 @@ TEST_P(Injected, EndsSoundly) {
     const bool nobody_reads = row.screen == "big";
     install.set_screen(nobody_reads ? big_screen() : "art\n");
     StartOptions options = row.options;
+    const std::string fired = install.dir.path() + "/fired";
     options.environment.push_back(preload());
     options.environment.push_back("MOXPEEK_FAULT=" + row.fault);
+    options.environment.push_back("MOXPEEK_FAULT_FIRED=" + fired);
     std::vector<std::string> args = row.before;
     args.push_back(install.drop_file);
     const auto started = std::chrono::steady_clock::now();
@@ -228,6 +265,41 @@ TEST_P(Injected, EndsSoundly) {
     EXPECT_EQ(end.errors, "");
     if (row.line == Line::Terminal) {
         EXPECT_TRUE(same_modes(door.terminal_modes(), cooked_modes())) << "the terminal was left as the door had it";
+    }
+    // The row tested its fault only if the fault was made.
+    std::ifstream record(fired);
+    int times = 0;
+    for (std::string rule; std::getline(record, rule);) {
+        ++times;
+    }
+    if (row.fired == AT_LEAST_ONCE) {
+        EXPECT_GE(times, 1) << "the rule never fired";
+    } else {
+        EXPECT_EQ(times, row.fired) << "the rule fired " << times << " times";
+    }
+}
+
+TEST(InjectedRules, ARuleThatCannotFireStopsTheRun) {
+    if (const std::string why = why_no_injection(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const struct {
+        const char* rule;
+        const char* said;
+    } cases[] = {
+        {"bogus:1", "no such call"}, {"read:1:1:EFOO", "no such errno"}, {"read", "no count"}, {"read:x", "no count"},
+        {"read:0", "no count"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        PageInstall install;
+        StartOptions options;
+        options.environment = {preload(), std::string("MOXPEEK_FAULT=") + c.rule};
+        DoorProcess door(Line::Pipes, {install.drop_file}, install.dir.path(), {}, options);
+        const Finished end = door.finish(5s);
+        EXPECT_EQ(end.status, 125);
+        EXPECT_NE(end.errors.find(c.said), std::string::npos) << end.errors;
+        EXPECT_EQ(end.output, "") << "the door ran";
     }
 }
 

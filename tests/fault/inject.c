@@ -7,12 +7,19 @@
  * out; 0 for every one from there) fail with ERROR, an errno name (EIO
  * when left out), or "short" for a read or write that does half of what
  * it was asked. WHICH, for a call on a descriptor: file, tty, pipe or
- * socket; for open and openat: a part of the path. CALL is one of read,
- * write, poll, tcgetattr, tcsetattr, tcdrain, open, openat, lseek, fcntl,
- * dup2, pipe2, sigaction, timer_create, timer_settime, malloc.
+ * socket (fstat too); for open and openat: a part of the path; for
+ * clock_gettime: monotonic or realtime. CALL is one of read, write, poll,
+ * tcgetattr, tcsetattr, tcdrain, open, openat, lseek, fcntl, dup2, pipe2,
+ * sigaction, timer_create, timer_settime, malloc, clock_gettime, fstat. A
+ * rule that names no such call, no such errno or no number stops the
+ * program at once, with its reason on standard error and status 125: a
+ * rule that cannot fire must not let a test pass for nothing.
  *
  * MOXPEEK_FAULT_COUNTS=PATH writes, at exit, how many times each call was
- * made (for a sweep that fails each allocation in turn). */
+ * made (for a sweep that fails each allocation in turn).
+ * MOXPEEK_FAULT_FIRED=PATH gets a line "RULE-NUMBER" (counted from 1) each
+ * time a rule fails a call, written as it fires (the program may end
+ * without its exit handlers). */
 /* Both names of a call (open and open64) are defined here, each as
  * itself: the build's 64-bit file offsets would make one the other. */
 #undef _FILE_OFFSET_BITS
@@ -50,11 +57,14 @@ enum call {
     C_TIMER_CREATE,
     C_TIMER_SETTIME,
     C_MALLOC,
+    C_CLOCK_GETTIME,
+    C_FSTAT,
     C_COUNT
 };
 static const char* const names[C_COUNT] = {
-    "read",  "write", "poll", "tcgetattr", "tcsetattr", "tcdrain",      "open",          "openat",
-    "lseek", "fcntl", "dup2", "pipe2",     "sigaction", "timer_create", "timer_settime", "malloc"};
+    "read",      "write",        "poll",          "tcgetattr", "tcsetattr",     "tcdrain", "open",
+    "openat",    "lseek",        "fcntl",         "dup2",      "pipe2",         "sigaction",
+    "timer_create", "timer_settime", "malloc",    "clock_gettime", "fstat"};
 
 #define SHORT (-1)
 #define MAX_RULES 8
@@ -86,20 +96,47 @@ static int error_named(const char* name) {
             return known[i].value;
         }
     }
-    return EIO;
+    return 0;
+}
+
+/* A rule that cannot be what it says: the program stops here. */
+static void refuse(const char* why, const char* rule) {
+    char line[256];
+    int n = snprintf(line, sizeof line, "fault library: %s in MOXPEEK_FAULT rule \"%s\"\n", why, rule);
+    if (n > 0) {
+        (void)!syscall(SYS_write, 2, line, (size_t)n < sizeof line ? (size_t)n : sizeof line - 1);
+    }
+    syscall(SYS_exit_group, 125);
+}
+
+static int is_number(const char* text) {
+    if (!text || !*text) {
+        return 0;
+    }
+    for (; *text; ++text) {
+        if (*text < '0' || *text > '9') {
+            return 0;
+        }
+    }
+    return 1;
 }
 
 /* Parsed by hand: nothing here may allocate. */
 static void parse(const char* text) {
-    while (*text && rule_count < MAX_RULES) {
+    while (*text) {
         char one[160];
         size_t n = strcspn(text, ";");
         if (n >= sizeof one) {
-            n = sizeof one - 1;
+            refuse("too long", text);
         }
         memcpy(one, text, n);
         one[n] = '\0';
         text += n + (text[n] == ';');
+        if (rule_count == MAX_RULES) {
+            refuse("too many rules", one);
+        }
+        char whole[160];
+        memcpy(whole, one, n + 1);
         struct rule* s = &rules[rule_count];
         memset(s, 0, sizeof *s);
         s->times = 1;
@@ -124,8 +161,11 @@ static void parse(const char* text) {
                 known = 1;
             }
         }
-        if (!known || !fields[1]) {
-            continue;
+        if (!known) {
+            refuse("no such call", whole);
+        }
+        if (!is_number(fields[1]) || strtoul(fields[1], NULL, 10) == 0 || (fields[2] && !is_number(fields[2]))) {
+            refuse("no count (NTH from 1, then TIMES)", whole);
         }
         s->nth = strtoul(fields[1], NULL, 10);
         if (fields[2]) {
@@ -133,9 +173,30 @@ static void parse(const char* text) {
         }
         if (fields[3]) {
             s->error = error_named(fields[3]);
+            if (s->error == 0) {
+                refuse("no such errno", whole);
+            }
         }
         ++rule_count;
     }
+}
+
+/* A rule has failed a call: one line in MOXPEEK_FAULT_FIRED's file. */
+static void note_fired(int rule) {
+    const char* path = getenv("MOXPEEK_FAULT_FIRED");
+    if (!path) {
+        return;
+    }
+    int fd = (int)syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return;
+    }
+    char line[16];
+    int n = snprintf(line, sizeof line, "%d\n", rule + 1);
+    if (n > 0) {
+        (void)!syscall(SYS_write, fd, line, (size_t)n);
+    }
+    syscall(SYS_close, fd);
 }
 
 static void write_counts(void) {
@@ -205,6 +266,7 @@ static int fault(enum call call, int fd, const char* path) {
         }
         ++s->seen;
         if (s->seen >= s->nth && (s->times == 0 || s->seen < s->nth + s->times)) {
+            note_fired(i);
             return s->error;
         }
     }
@@ -380,6 +442,32 @@ int timer_settime(timer_t timer, int flags, const struct itimerspec* when, struc
     REAL(int, "timer_settime", timer_t, int, const struct itimerspec*, struct itimerspec*);
     FAIL_IF(C_TIMER_SETTIME, -1);
     return real(timer, flags, when, old);
+}
+
+static const char* clock_named(clockid_t clock) {
+    return clock == CLOCK_MONOTONIC ? "monotonic" : clock == CLOCK_REALTIME ? "realtime" : "other";
+}
+
+int clock_gettime(clockid_t clock, struct timespec* now) {
+    int e = fault(C_CLOCK_GETTIME, -1, clock_named(clock));
+    if (e > 0) {
+        errno = e;
+        return -1;
+    }
+    return (int)syscall(SYS_clock_gettime, clock, now);
+}
+
+int fstat(int fd, struct stat* st) {
+    FAIL_IF(C_FSTAT, fd);
+    return (int)syscall(SYS_fstat, fd, st);
+}
+int fstat64(int fd, struct stat64* st) {
+    FAIL_IF(C_FSTAT, fd);
+#ifdef SYS_fstat64
+    return (int)syscall(SYS_fstat64, fd, st);
+#else
+    return (int)syscall(SYS_fstat, fd, st);
+#endif
 }
 
 /* The C library's own allocator, which operator new reaches through malloc. */
