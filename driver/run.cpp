@@ -15,6 +15,7 @@
 #include "hostdata/user_record.hpp"
 #include "multitask/multitask.hpp"
 #include "platform/platform.hpp"
+#include "platform/run_log.hpp"
 #include "screen/prompt.hpp"
 #include "screen/screen_file.hpp"
 #include "screen/statistics.hpp"
@@ -31,55 +32,11 @@ constexpr const char* NO_MEMORY = "cannot allocate memory";
 // The build date the usage text gives: the version 1.1 door's own, fixed.
 constexpr const char* BUILD_DATE = "Jul 08 1995";
 
-// The drop file of the run under way, for its log line.
-std::optional<std::string> logged_drop_file;
-
-// A log line as plain ASCII: a path or a caller's name in code page 437
-// (or UTF-8) has bytes of 0x80 and up, which rsyslog passes on raw, and
-// grep then calls /var/log/syslog a binary file; those and control bytes
-// are written \xHH.
-std::string loggable(const std::string& line) {
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    std::string text;
-    for (const char c : line) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7f) {
-            text += "\\x";
-            text += HEX[byte >> 4];
-            text += HEX[byte & 0xf];
-        } else {
-            text += c;
-        }
-    }
-    return text;
-}
-
-// The sysop's side of a run that cannot go on: one line in the system log
-// with what failed, why, and where the door ran. The caller's message is
-// the driver's to write.
-void log_for_sysop(const std::string& what) {
-    const Platform& p = platform();
-    if (!p.log) {
-        return;
-    }
-    std::string where = " (the door ran in " + (p.files ? p.files->current_directory() : "an unknown directory");
-    if (const std::string account = p.log->account(); !account.empty()) {
-        where += " as " + account;
-    }
-    if (logged_drop_file) {
-        where += "; drop file " + *logged_drop_file;
-    }
-    if (host.node) {
-        where += ", node " + std::to_string(*host.node);
-    }
-    p.log->error(loggable(what + where + ")"));
-}
-
 // Ends a run that cannot go on: `message` to the caller in the door's
 // error form, and `message: reason` to the sysop.
 int cannot_go_on(const std::string& message, const std::string& reason) {
     put_error(message);
-    log_for_sysop(message + ": " + reason);
+    log_for_sysop(LogLevel::Error, message + ": " + reason);
     return EXIT_NO_DATA;
 }
 
@@ -114,6 +71,7 @@ int run_sequence(const CommandLine& command_line, std::unique_ptr<Console>& line
     case Gate::Empty:
         return cannot_go_on("unable to read data from " + drop_file, EMPTY_DROP_FILE);
     }
+    set_logged_run(drop_file, host.node);
     std::string refused;
     line = open_caller_line(choose_caller_line(command_line.line), refused);
     if (!line) {
@@ -169,7 +127,7 @@ int run_sequence(const CommandLine& command_line, std::unique_ptr<Console>& line
 // own) and in the system log, and the status of a run that could not go
 // on.
 int report_failure(const std::string& reason, std::string_view shown = {}) {
-    log_for_sysop(reason);
+    log_for_sysop(LogLevel::Error, reason);
     try {
         if (shown.empty()) {
             put_error(reason);
@@ -218,7 +176,7 @@ int run_door(int argc, const char* const* argv) {
 }
 
 int run_door(const CommandLine& command_line) {
-    logged_drop_file = command_line.drop_file;
+    set_logged_run(command_line.drop_file, std::nullopt);
     // The caller's line, owned by the run: it outlives the sequence, so
     // that finish_output still goes through it.
     std::unique_ptr<Console> line;

@@ -212,10 +212,13 @@ public:
 // ---------------------------------------------------------------- system log
 
 // The sysop's log: one line for each run that could not go on.
+// The sysop's log. Never blocks: a log that cannot take a line now loses it.
 class SystemLog {
 public:
     virtual ~SystemLog() = default;
     virtual void error(const std::string& line) = 0;
+    // A line that reports no failure: how the run keeps to something.
+    virtual void notice(const std::string& line) = 0;
     // The account the door runs as, for the sysop; empty when unknown.
     virtual std::string account() = 0;
 };

@@ -5,7 +5,9 @@
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <syslog.h>
+#include <time.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -149,14 +151,15 @@ public:
     }
 };
 
-// The system log: syslog, facility user, as "moxpeek"; journald keeps it.
+// The system log, facility user, as "moxpeek"; journald or rsyslog keeps
+// it. Sent as the C library's syslog() sends, but never blocking: a log
+// daemon that is busy or wedged must not hold the caller's node. A line the
+// log cannot take now is dropped, and the next that gets through says how
+// many were.
 class PosixLog final : public SystemLog {
 public:
-    void error(const std::string& line) override {
-        openlog("moxpeek", LOG_PID, LOG_USER);
-        syslog(LOG_ERR, "%s", line.c_str());
-        closelog();
-    }
+    void error(const std::string& line) override { send_line(LOG_ERR, line); }
+    void notice(const std::string& line) override { send_line(LOG_NOTICE, line); }
     std::string account() override {
         const uid_t uid = geteuid();
         std::vector<char> buffer(4096);
@@ -167,6 +170,61 @@ public:
         }
         return "uid " + std::to_string(uid);
     }
+
+private:
+    static constexpr const char* LOG_SOCKET = "/dev/log";
+
+    void send_line(int severity, const std::string& line) {
+        std::string text = line;
+        if (dropped_ > 0) {
+            text += " [" + std::to_string(dropped_) + (dropped_ == 1 ? " line" : " lines") +
+                    " before this one lost: the log took none]";
+        }
+        // "<PRI>Mmm dd hh:mm:ss moxpeek[PID]: text", as syslog() writes it
+        // to the local socket.
+        char stamp[32] = "";
+        const time_t now = time(nullptr);
+        struct tm local = {};
+        if (localtime_r(&now, &local)) {
+            strftime(stamp, sizeof stamp, "%b %e %H:%M:%S ", &local);
+        }
+        const std::string message = "<" + std::to_string(LOG_USER | severity) + ">" + stamp + "moxpeek[" +
+                                    std::to_string(getpid()) + "]: " + text;
+        if (deliver(message)) {
+            dropped_ = 0;
+        } else {
+            ++dropped_;
+        }
+    }
+
+    // One datagram to the log's socket, or nothing at all.
+    static bool deliver(const std::string& message) {
+        struct sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, LOG_SOCKET, sizeof address.sun_path - 1);
+        for (const int type : {SOCK_DGRAM, SOCK_STREAM}) {
+            const int fd = socket(AF_UNIX, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0) {
+                return false;
+            }
+            bool sent = false;
+            if (connect(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof address) == 0) {
+                // A stream's messages end at their NUL, as syslog() ends them.
+                const std::size_t length = message.size() + (type == SOCK_STREAM ? 1 : 0);
+                sent = send(fd, message.c_str(), length, MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(length);
+                close(fd);
+                return sent;
+            }
+            const int error = errno;
+            close(fd);
+            if (error != EPROTOTYPE) {
+                return false;  // no log listening, or one of the other kind
+            }
+        }
+        return false;
+    }
+
+    unsigned long dropped_ = 0;
 };
 
 class PosixEnvironment final : public Environment {

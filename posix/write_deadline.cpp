@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/platform.hpp"
+#include "platform/run_log.hpp"
 #include "posix/line_modes.hpp"
 #include "posix/signal_internal.hpp"
 #include "posix/signals.hpp"
@@ -120,20 +121,16 @@ bool arm(const struct itimerspec& when, int flags) {
 // The interval timer in the POSIX timer's place; false when it cannot be
 // had either. Says which in the sysop's log.
 bool use_alarm_instead(int timer_error) {
-    SystemLog* log = platform().log;
     const std::string why = std::string("no timer of the door's own: ") + std::strerror(timer_error);
     if (!signal_internal::take_over(SIGALRM, on_alarm, 0, signal_internal::IfIgnored::Take)) {
-        if (log) {
-            log->error("the caller's time limit does not bound writes to the caller's line (" + why +
-                       "; SIGALRM refused)");
-        }
+        log_for_sysop(LogLevel::Error, "the caller's time limit does not bound writes to the caller's line (" + why +
+                                           "; SIGALRM refused)");
         return false;
     }
     signal_internal::unblock(SIGALRM);
     alarm_used = 1;
-    if (log) {
-        log->error("the caller's time limit is kept on writes by the interval timer, SIGALRM (" + why + ")");
-    }
+    log_for_sysop(LogLevel::Notice,
+                  "the caller's time limit is kept on writes by the interval timer, SIGALRM (" + why + ")");
     return true;
 }
 

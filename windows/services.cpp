@@ -179,14 +179,26 @@ std::optional<std::string> WinEnvironment::get(const char* name) {
 
 // ------------------------------------------------------------------- the log
 
-void WinLog::error(const std::string& line) {
+namespace {
+
+void report_event(WORD type, const std::string& line) {
     HANDLE source = RegisterEventSourceA(nullptr, "moxpeek");
     if (!source) {
         return;  // no event log to be had: the door goes on as it would
     }
     const char* strings[] = {line.c_str()};
-    ReportEventA(source, EVENTLOG_ERROR_TYPE, 0, MOXPEEK_EVENT_RUN_FAILED, nullptr, 1, 0, strings, nullptr);
+    ReportEventA(source, type, 0, MOXPEEK_EVENT_RUN_FAILED, nullptr, 1, 0, strings, nullptr);
     DeregisterEventSource(source);
+}
+
+}  // namespace
+
+void WinLog::error(const std::string& line) {
+    report_event(EVENTLOG_ERROR_TYPE, line);
+}
+
+void WinLog::notice(const std::string& line) {
+    report_event(EVENTLOG_INFORMATION_TYPE, line);
 }
 
 std::string WinLog::account() {

@@ -167,6 +167,7 @@ inline constexpr unsigned long MOXPEEK_EVENT_RUN_FAILED = 1;
 class WinLog final : public SystemLog {
 public:
     void error(const std::string& line) override;
+    void notice(const std::string& line) override;
     std::string account() override;
 };
 

@@ -151,8 +151,9 @@ public:
 class FakeLog final : public SystemLog {
 public:
     void error(const std::string& line) override { lines.push_back(line); }
+    void notice(const std::string& line) override { notices.push_back(line); }
     std::string account() override { return "bbs"; }
-    std::vector<std::string> lines;
+    std::vector<std::string> lines, notices;
 };
 
 class FakeDos final : public DosServices {
