@@ -264,7 +264,11 @@ def main():
     try:
         whole = 0
         for n in range(calls):
-            good, out = whole_page(Client(port), screen, caller, prompt)
+            try:
+                good, out = whole_page(Client(port), screen, caller, prompt)
+            except OSError as refused:  # refused, reset, or a pipe the entry closed
+                failures.append(f"call {n + 1}: the connection failed: {refused}")
+                continue
             named = exec_entry or b"\x1b[5;23HGrimwood BBS" in out  # the board
             good = good and named
             whole += good
@@ -316,7 +320,10 @@ def main():
         good, out = False, b""
         deadline = time.monotonic() + 5
         while time.monotonic() < deadline and not good:
-            good, out = whole_page(Client(port), screen, caller, prompt)
+            try:
+                good, out = whole_page(Client(port), screen, caller, prompt)
+            except OSError as refused:
+                out = str(refused).encode()
         print(f"telnetd: after kill -9 of {len(killed)} entry: "
               f"{'the next call got the node' if good else 'the next call did NOT get the node'}")
         if not killed or not good:
