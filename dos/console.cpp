@@ -40,10 +40,14 @@ void DosConsole::write_out(std::string_view bytes) {
 // yes, and a key that ended the wait would leave its scan code to whoever
 // reads next (the DOS prompt, the host's next menu).
 int DosConsole::read_whole_key() {
+    // 00h is always followed by its scan code. E0h is also a character of
+    // its own (Alt+224, code page 437's alpha): a grey key's E0h has its
+    // scan code beside it in the same BIOS key word, the character none.
+    // The word tells, not whether another key is waiting: a key typed
+    // after the alpha is a key of its own.
+    const int word = calls_.next_key_word();
     const int key = calls_.read_key();
-    // 00h is always followed by its scan code; E0h is also a character of
-    // its own (Alt+224), whose scan code is there at once if it has one.
-    if (key == 0x00 || (key == 0xe0 && calls_.key_waiting())) {
+    if (key == 0x00 || (key == 0xe0 && word >= 0 && (word & 0xff) == 0xe0 && (word >> 8) != 0)) {
         calls_.read_key();
     }
     return key;

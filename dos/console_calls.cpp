@@ -33,6 +33,14 @@ int DjgppConsoleCalls::read_key() {
     return call_21h(0x0700);
 }
 
+int DjgppConsoleCalls::next_key_word() {
+    __dpmi_regs r = {};
+    r.h.ah = 0x11;
+    __dpmi_int(0x16, &r);
+    constexpr unsigned short ZERO_FLAG = 0x40;
+    return (r.x.flags & ZERO_FLAG) != 0 ? -1 : r.x.ax;
+}
+
 bool DjgppConsoleCalls::break_hit() {
     // The library counts Ctrl-Break instead of leaving it in the keyboard's
     // buffer, and clears the count as it answers.

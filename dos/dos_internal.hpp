@@ -25,6 +25,10 @@ public:
     // Interrupt 21h, function 07h: a key from standard input, no echo, no
     // Ctrl-C check; waits for one.
     virtual int read_key() = 0;
+    // Interrupt 16h, function 11h: the BIOS keyboard's next key word (its
+    // scan code above its character), left in the buffer; -1 when the
+    // buffer is empty (a key from a COM port given with CTTY is in none).
+    virtual int next_key_word() = 0;
     // True once for each Ctrl-Break since the last call.
     virtual bool break_hit() = 0;
     // read() and write() of standard input and output: the bytes moved,
@@ -39,6 +43,7 @@ public:
     bool is_device(int handle) override;
     bool key_waiting() override;
     int read_key() override;
+    int next_key_word() override;
     bool break_hit() override;
     int read(void* buffer, unsigned n) override;
     int write(const void* bytes, unsigned n) override;

@@ -74,8 +74,17 @@ class Dosbox:
                               timeout=timeout, check=True).stdout.decode()
 
     def type(self, *keys):
+        """Keys by their X names; "alt+224" is typed on the number pad with
+        Alt held, as a character code page 437 has no key for is."""
         for key in keys:
-            self.xdotool("key", "--window", self.window(), key)
+            window = self.window()
+            if key.startswith("alt+") and key[4:].isdigit():
+                self.xdotool("keydown", "--window", window, "Alt_L")
+                for digit in key[4:]:
+                    self.xdotool("key", "--window", window, f"KP_{digit}")
+                self.xdotool("keyup", "--window", window, "Alt_L")
+            else:
+                self.xdotool("key", "--window", window, key)
             time.sleep(0.1)
 
     def picture(self):
@@ -183,6 +192,11 @@ ROWS = [
     ("function keys at the question, one ending the wait",
      ["question", ("shift+F6", "alt+F7"), "asking", ("y",), "page", ("F3",)], 0, "none"),
     ("the question's time-out", ["question", "time-out"], 0, "none"),
+    # Code page 437's alpha (E0h, the first byte of a grey key's pair) typed
+    # ahead of the yes: the yes is a key of its own.
+    ("an alpha, then yes", ["question", ("alt+224", "y"), "page", ("x",)], 0, "none"),
+    # 0xFF 0xFA on a keyboard are keys, not a telnet subnegotiation.
+    ("Alt+255 Alt+250 in the key wait", ["question", ("y",), "page", ("alt+255", "alt+250")], 0, "none"),
 ]
 
 

@@ -16,9 +16,11 @@ namespace {
 using dos::ConsoleCalls;
 using dos::DosConsole;
 
-// The keyboard's buffer (bytes as function 07h returns them), a redirected
-// input, and an output that takes a chosen number of bytes a write. Each
-// status check is a millisecond on the fake clock.
+// The BIOS keyboard's buffer of key words (scan code above character), a
+// redirected input, and an output that takes a chosen number of bytes a
+// write. Function 07h gives a word's character, then, for a character of
+// 00h, or E0h beside a scan code (a grey key), the scan code on the next
+// call. Each status check is a millisecond on the fake clock.
 class ScriptedDos final : public ConsoleCalls {
 public:
     explicit ScriptedDos(FakeClock& clock) : clock_(clock) {}
@@ -26,14 +28,24 @@ public:
     bool is_device(int handle) override { return handle == 0 ? input_is_device : output_is_device; }
     bool key_waiting() override {
         clock_.now_ms += 1;
-        return !keyboard.empty();
+        return scan_code_ >= 0 || !keyboard.empty();
     }
     int read_key() override {
+        if (scan_code_ >= 0) {
+            return std::exchange(scan_code_, -1);
+        }
         EXPECT_FALSE(keyboard.empty()) << "function 07h would wait for ever";
-        const int key = keyboard.front();
+        const int word = keyboard.front();
         keyboard.pop_front();
-        return key;
+        const int character = word & 0xff, scan = word >> 8;
+        if (character == 0x00 || (character == 0xe0 && scan != 0)) {
+            scan_code_ = scan;
+        }
+        return character;
     }
+    int next_key_word() override { return keyboard.empty() ? -1 : keyboard.front(); }
+    // What a read left of a key: its scan code, which DOS keeps for the next.
+    bool half_read() const { return scan_code_ >= 0; }
     bool break_hit() override { return std::exchange(ctrl_break, false); }
     int read(void* buffer, unsigned n) override {
         if (read_fails) {
@@ -73,6 +85,7 @@ public:
 
 private:
     FakeClock& clock_;
+    int scan_code_ = -1;
 };
 
 class DosConsoleTest : public ::testing::Test {
@@ -96,15 +109,16 @@ TEST_F(DosConsoleTest, AKeyWithAScanCodeIsReadWhole) {
         const char* name;
         std::deque<int> typed;
         int key;
-        std::size_t left;  // bytes left in the keyboard's buffer
+        std::size_t left;  // keys left in the keyboard's buffer
     } cases[] = {
-        {"a letter", {'y'}, 'y', 0},
-        {"Shift+F6, whose scan code is 'Y'", {0x00, 0x59}, 0x00, 0},
-        {"Alt+F7, whose scan code is 'n'", {0x00, 0x6e}, 0x00, 0},
-        {"F3, whose scan code is '='", {0x00, 0x3d}, 0x00, 0},
-        {"a grey arrow", {0xe0, 0x48}, 0xe0, 0},
-        {"Alt+224 alone", {0xe0}, 0xe0, 0},
-        {"a letter before a function key", {'n', 0x00, 0x3d}, 'n', 2},
+        {"a letter", {0x1579}, 'y', 0},
+        {"Shift+F6, whose scan code is 'Y'", {0x5900}, 0x00, 0},
+        {"Alt+F7, whose scan code is 'n'", {0x6e00}, 0x00, 0},
+        {"F3, whose scan code is '='", {0x3d00}, 0x00, 0},
+        {"a grey arrow", {0x48e0}, 0xe0, 0},
+        {"Alt+224 alone", {0x00e0}, 0xe0, 0},
+        {"Alt+224 typed ahead of a letter", {0x00e0, 0x1579}, 0xe0, 1},
+        {"a letter before a function key", {0x316e, 0x3d00}, 'n', 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,6 +131,7 @@ TEST_F(DosConsoleTest, AKeyWithAScanCodeIsReadWhole) {
             }
             EXPECT_EQ(console.receive(), c.key);
             EXPECT_EQ(calls.keyboard.size(), c.left);
+            EXPECT_FALSE(calls.half_read()) << "a scan code left for whoever reads next";
         }
     }
 }
@@ -126,7 +141,7 @@ TEST_F(DosConsoleTest, CtrlBreakArrivesAsCtrlCWithItsKey) {
     for (const bool with_key : {true, false}) {
         SCOPED_TRACE(with_key ? "its 0000h key waiting" : "no key waiting");
         calls.ctrl_break = true;
-        calls.keyboard = with_key ? std::deque<int>{0x00, 0x00} : std::deque<int>{};
+        calls.keyboard = with_key ? std::deque<int>{0x0000} : std::deque<int>{};
         DosConsole console(calls, clock);
         EXPECT_EQ(console.peek_within(0), 0x03);
         EXPECT_EQ(console.receive(), 0x03);
