@@ -223,6 +223,7 @@ TEST_F(SysopTest, SetupsSysopsBreakAreSaidPlainly) {
     files.files["/bbs/zero/DOOR.SYS"] = door_sys({{18, "0"}, {19, "45"}});
     files.files["/bbs/harbor-light/CHAIN.TXT"] = chain_txt("/bbs/data");
     files.files["/bbs/PCBOARD.SYS"] = own_drop_file({});
+    files.files["/bbs/NUMBERS.DRP"] = own_drop_file({{1, "0"}, {2, "0"}, {3, "x"}, {10, "1"}});
     files.files["/bbs/LONG.DRP"] = own_drop_file({{18, "/bbs/data/" + std::string(90, 'd')}});
     const struct {
         const char* name;
@@ -240,6 +241,11 @@ TEST_F(SysopTest, SetupsSysopsBreakAreSaidPlainly) {
          "A caller's run would succeed.",
          0,
          "name it"},
+        {"the door's own lines with numbers where DOOR32.SYS has its kind of line, but no rate",
+         {"/bbs/NUMBERS.DRP"},
+         "A caller's run would succeed.",
+         0,
+         "DOOR32.SYS"},
         {"DOOR32.SYS lines under another name",
          {"/bbs/copy-of-door32.txt"},
          "warning: its lines look like DOOR32.SYS: name it DOOR32.SYS",
@@ -388,6 +394,18 @@ TEST_F(SysopTest, TheScreenFileAsATerminalDrawsIt) {
          rows25,
          "/bbs/SHORT/DOOR.SYS",
          {"warning: the art scrolls a 24-line screen at its line 24 (the art reaches row 25)"},
+         {}},
+        {"a long line that wraps, then short ones: the wrap is no line of the file",
+         std::string(100, 'w') + "\n" +
+             [] {
+                 std::string lines;
+                 for (int n = 2; n <= 31; ++n) {
+                     lines += "line " + std::to_string(n) + "\n";
+                 }
+                 return lines;
+             }(),
+         "/bbs/SHORT/DOOR.SYS",
+         {"warning: the art scrolls a 24-line screen at its line 23 (the art reaches row 32)"},
          {}},
         {"a row placed past the bottom stays on it",
          "\x1b[40;1Hx\x1b[99Bx",
