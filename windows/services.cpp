@@ -179,26 +179,23 @@ std::optional<std::string> WinEnvironment::get(const char* name) {
 
 // ------------------------------------------------------------------- the log
 
-namespace {
-
-void report_event(WORD type, const std::string& line) {
+void EventLogReporter::report(WORD type, DWORD id, const std::string& line) {
     HANDLE source = RegisterEventSourceA(nullptr, "moxpeek");
     if (!source) {
         return;  // no event log to be had: the door goes on as it would
     }
     const char* strings[] = {line.c_str()};
-    ReportEventA(source, type, 0, MOXPEEK_EVENT_RUN_FAILED, nullptr, 1, 0, strings, nullptr);
+    ReportEventA(source, type, 0, id, nullptr, 1, 0, strings, nullptr);
     DeregisterEventSource(source);
 }
 
-}  // namespace
-
+// Every line is the message table's one message, the line its whole text.
 void WinLog::error(const std::string& line) {
-    report_event(EVENTLOG_ERROR_TYPE, line);
+    reporter_.report(EVENTLOG_ERROR_TYPE, MOXPEEK_EVENT_RUN_FAILED, line);
 }
 
 void WinLog::notice(const std::string& line) {
-    report_event(EVENTLOG_INFORMATION_TYPE, line);
+    reporter_.report(EVENTLOG_INFORMATION_TYPE, MOXPEEK_EVENT_RUN_FAILED, line);
 }
 
 std::string WinLog::account() {

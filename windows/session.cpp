@@ -185,7 +185,8 @@ struct Session::Parts {
     PlainDos dos;
     WinLines lines;
     WinEnvironment environment;
-    WinLog log;
+    EventLogReporter event_log;
+    WinLog log{event_log};
 };
 
 Session::Session() {

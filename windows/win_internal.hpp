@@ -164,11 +164,31 @@ public:
 // (windows/messages.mc), the door's line its whole text.
 inline constexpr unsigned long MOXPEEK_EVENT_RUN_FAILED = 1;
 
+// What the log asks of Windows: one event of `type` (EVENTLOG_ERROR_TYPE,
+// EVENTLOG_INFORMATION_TYPE) and message number `id`, its one string the
+// line, from source "moxpeek". The log's choices are made above it, so the
+// tests see them.
+class EventReporter {
+public:
+    virtual ~EventReporter() = default;
+    virtual void report(WORD type, DWORD id, const std::string& line) = 0;
+};
+
+// The real one: RegisterEventSource and ReportEvent.
+class EventLogReporter final : public EventReporter {
+public:
+    void report(WORD type, DWORD id, const std::string& line) override;
+};
+
 class WinLog final : public SystemLog {
 public:
+    explicit WinLog(EventReporter& reporter) : reporter_(reporter) {}
     void error(const std::string& line) override;
     void notice(const std::string& line) override;
     std::string account() override;
+
+private:
+    EventReporter& reporter_;
 };
 
 // The lines a host hands over by their handle's number (DOOR32.SYS).

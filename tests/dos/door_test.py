@@ -81,7 +81,7 @@ SYSOP_ROWS = [
      [b"moxPeek v1.1 \r\n", b"this build runs on DOS. \r\n", b"On a DOS host: moxpeek DROPFILE",
       b"Syntax as a logon event or chain is: \r\n", b"    MOXPEEK %1 \r\n"]),
     ("check_of_door_sys", "--check C:\\SYSOP\\DOOR.SYS", 0,
-     [b"Format:         DOOR.SYS", b"Gate:           open\r\n", b"MOXPEEK.ANS (2472 bytes)\r\n"]),
+     [b"Format:         DOOR.SYS", b"Gate:           open\r\n", b"MOXPEEK.ANS (%d bytes)\r\n"]),
     ("version", "--version", 0, [b"moxPeek v1.1", b"\r\n"]),
 ]
 
@@ -161,6 +161,9 @@ def main():
             with open(os.path.join(sysop, f"OUT{n}.TXT"), "rb") as f:
                 got = f.read()
             problems = [f"exit status {got_status}, expected {status}"] if got_status != status else []
+            # %d: the default screen's size
+            screen_size = os.path.getsize(os.path.join(source, "data", "MOXPEEK.ANS"))
+            lines = [line % screen_size if b"%d" in line else line for line in lines]
             problems += [f"no {line!r} in {got!r}" for line in lines if line not in got]
             if b"\n" in got.replace(b"\r\n", b""):
                 problems.append("a line feed without its CR")

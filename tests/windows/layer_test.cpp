@@ -152,5 +152,29 @@ TEST(WinLogTest, TheDoorsMessageTableGivesAnEventItsLine) {
     EXPECT_EQ(std::string(text, n), std::string(line) + "\r\n") << "error " << error;
 }
 
+TEST(WinLogTest, EachLineIsTheTablesMessage) {
+    // The number the table above gives the line: an event of any other
+    // shows Event Viewer's "description not found" instead.
+    struct Recorded final : windows::EventReporter {
+        void report(WORD type, DWORD id, const std::string& line) override { events.push_back({type, id, line}); }
+        struct Event {
+            WORD type;
+            DWORD id;
+            std::string line;
+        };
+        std::vector<Event> events;
+    } recorded;
+    windows::WinLog log(recorded);
+    log.error("unable to display MOXPEEK.ANS");
+    log.notice("the caller's time limit is kept");
+    ASSERT_EQ(recorded.events.size(), 2u);
+    EXPECT_EQ(recorded.events[0].type, EVENTLOG_ERROR_TYPE);
+    EXPECT_EQ(recorded.events[1].type, EVENTLOG_INFORMATION_TYPE);
+    for (const auto& event : recorded.events) {
+        EXPECT_EQ(event.id, windows::MOXPEEK_EVENT_RUN_FAILED) << event.line;
+    }
+    EXPECT_EQ(recorded.events[0].line, "unable to display MOXPEEK.ANS");
+}
+
 }  // namespace
 }  // namespace moxpeek
