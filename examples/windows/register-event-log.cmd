@@ -9,8 +9,15 @@ if errorlevel 1 goto refused
 reg add "%key%" /v TypesSupported /t REG_DWORD /d 7 /f >nul
 if errorlevel 1 goto refused
 echo moxpeek.exe in %~dp0 is the event source "moxpeek".
-exit /b 0
+set status=0
+goto end
 :refused
 echo Not registered: run this file as an administrator (right-click it,
 echo "Run as administrator", or from an administrator's command prompt).
-exit /b 1
+set status=1
+:end
+rem Started by a double-click, its window closes when it ends: wait for a
+rem key first, so that the words above can be read.
+echo %cmdcmdline% | find /i "%~0" >nul
+if not errorlevel 1 pause
+exit /b %status%

@@ -192,11 +192,17 @@ ROWS = [
     ("function keys at the question, one ending the wait",
      ["question", ("shift+F6", "alt+F7"), "asking", ("y",), "page", ("F3",)], 0, "none"),
     ("the question's time-out", ["question", "time-out"], 0, "none"),
-    # Code page 437's alpha (E0h, the first byte of a grey key's pair) typed
-    # ahead of the yes: the yes is a key of its own.
-    ("an alpha, then yes", ["question", ("alt+224", "y"), "page", ("x",)], 0, "none"),
-    # 0xFF 0xFA on a keyboard are keys, not a telnet subnegotiation.
-    ("Alt+255 Alt+250 in the key wait", ["question", ("y",), "page", ("alt+255", "alt+250")], 0, "none"),
+    # Code page 437's alpha (E0h, the first byte of a grey key's pair) and a
+    # key typed within one pass of the key wait, both waiting when the pass
+    # ends: the alpha ends the wait, and the key is a key of its own, left
+    # for the next program (78h, the x).
+    ("an alpha and a key in the key wait", ["question", ("y",), "page", ("alt+224", "x")], 0, "78"),
+    # 0xFF 0xFA on a keyboard are keys, not a telnet subnegotiation: ignored
+    # at the question; in the key wait the first ends it, and the second is
+    # the next program's, as any key typed after the one that ends it.
+    ("Alt+255 Alt+250 at the question, then yes",
+     ["question", ("alt+255", "alt+250", "y"), "page", ("x",)], 0, "none"),
+    ("Alt+255 Alt+250 in the key wait", ["question", ("y",), "page", ("alt+255", "alt+250")], 0, "FA"),
 ]
 
 

@@ -188,7 +188,7 @@ def one_call(port, calls_log, source):
           f"calls.log: {line or 'no new line'}")
     if not good:
         print(f"FAIL: last bytes {out[-40:]!r}", file=sys.stderr)
-    return 0 if good and line.endswith(" status 0") else 1
+    return 0 if good and " status 0 (" in line else 1
 
 
 def main():
@@ -299,7 +299,8 @@ def main():
         if not line:
             failures.append("hang-up: the door did not end")
         else:
-            ended, _, _, _, status = line.split()
+            fields = line.split()
+            ended, status = fields[0], fields[4]
             took = datetime.datetime.fromisoformat(ended).timestamp() - gone
             print(f"telnetd: hung up mid-animation: status {status} after {took:.2f} s")
             if status != "129" or took > 1.0:
