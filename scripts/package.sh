@@ -13,13 +13,25 @@ arch=${1:-$(dpkg --print-architecture)}
 
 # The description a BBS file area imports from a door's archive: at most ten
 # lines of at most 45 columns, plain ASCII, CR LF.
-file_id_diz() {  # destination
-  if [ "$(wc -l <packaging/FILE_ID.DIZ)" -gt 10 ] || LC_ALL=C grep -qvE '^[ -~]{0,45}$' packaging/FILE_ID.DIZ; then
-    echo "package.sh: packaging/FILE_ID.DIZ is not ten lines of 45 ASCII columns at most" >&2
+# Each zip's own last line says which build it holds.
+file_id_diz() {  # destination, the zip's own line
+  { cat packaging/FILE_ID.DIZ; echo "$2"; } >"$1"
+  if [ "$(wc -l <"$1")" -gt 10 ] || LC_ALL=C grep -qvE '^[ -~]{0,45}$' "$1"; then
+    echo "package.sh: FILE_ID.DIZ is not ten lines of 45 ASCII columns at most" >&2
     exit 1
   fi
-  cp packaging/FILE_ID.DIZ "$1"
   unix2dos -q "$1"
+}
+
+# The sample callers as a DOS or Windows host writes their files: DOOR.SYS
+# with the host's own paths.
+platform_samples() {  # destination
+  cp data/sample/* "$1/"
+  sed -i 's|^/bbs/main/\r$|C:\\BBS\\MAIN\\\r|; s|^/bbs/gen/\r$|C:\\BBS\\GEN\\\r|' "$1/DOOR.SYS"
+  if grep -q '/bbs/' "$1/DOOR.SYS"; then
+    echo "package.sh: the sample DOOR.SYS keeps a Unix path" >&2
+    exit 1
+  fi
 }
 
 # The door's own drop file for the sample caller, its data directory
@@ -47,9 +59,9 @@ if [ "$arch" = dos ]; then
   cp packaging/dos-sources.txt "$out/moxpeek/SOURCES.TXT"
   cp docs/moxpeek-dos.txt "$out/moxpeek/MOXPEEK.TXT"
   cp data/MOXPEEK.ANS "$out/moxpeek/"
-  cp data/sample/* "$out/moxpeek/SAMPLE/"
+  platform_samples "$out/moxpeek/SAMPLE"
   sample_own_drop_file "$out/moxpeek/SAMPLE/MOXPEEK.DRP" 'SAMPLE\'
-  file_id_diz "$out/moxpeek/FILE_ID.DIZ"
+  file_id_diz "$out/moxpeek/FILE_ID.DIZ" "For DOS on a 386 or better (CWSDPMI)."
   for text in MOXPEEK.TXT SOURCES.TXT COPYING COPYING.CWS COPYING.DJ; do
     unix2dos -q "$out/moxpeek/$text"
   done
@@ -60,12 +72,12 @@ if [ "$arch" = dos ]; then
       exit 1
     fi
   done
-  (cd "$out/moxpeek" && zip -q -r -X "../moxpeek-1.1-dos.zip" .)
-  unzip -l "$out/moxpeek-1.1-dos.zip"
+  (cd "$out/moxpeek" && zip -q -r -X "../MOXPK11.ZIP" .)
+  unzip -l "$out/MOXPK11.ZIP"
   # The unpacked zip as a sysop tries it: the sample caller, Y and a key
   # (already waiting when the page is up, so no pass of the animation).
   rm -rf "$out/try" && mkdir -p "$out/try/MOXPEEK"
-  (cd "$out/try/MOXPEEK" && unzip -q "../../moxpeek-1.1-dos.zip")
+  (cd "$out/try/MOXPEEK" && unzip -q "../../MOXPK11.ZIP")
   printf 'Yx' >"$out/try/MOXPEEK/KEYS.TXT"
   python3 - "$out/try" <<'PY'
 import os, sys
@@ -101,12 +113,13 @@ if [[ $arch == win64 || $arch == win32 ]]; then
   cp "build-$arch/moxpeek.exe" data/MOXPEEK.ANS "$out/moxpeek/"
   "$strip" "$out/moxpeek/moxpeek.exe"
   mkdir -p "$out/moxpeek/sample" "$out/moxpeek/examples"
-  cp data/sample/* "$out/moxpeek/sample/"
+  platform_samples "$out/moxpeek/sample"
   sample_own_drop_file "$out/moxpeek/sample/MOXPEEK.DRP" 'sample\'
   # The zip holds the door's folder, as a host keeps a door, and the
   # archive's description beside it: Synchronet's install-xtrn reads the
   # entry from the folder under this name, Mystic's menu runs the batch.
-  file_id_diz "$out/FILE_ID.DIZ"
+  file_id_diz "$out/FILE_ID.DIZ" "$([ "$arch" = win64 ] && echo "For 64-bit Windows (x64)." ||
+    echo "For 32-bit Windows (x86), or 64-bit.")"
   cp examples/windows/synchronet-install-xtrn.ini "$out/moxpeek/install-xtrn.ini"
   cp examples/windows/mystic.bat "$out/moxpeek/mystic.bat"
   cp examples/windows/register-event-log.cmd "$out/moxpeek/register-event-log.cmd"
