@@ -28,14 +28,18 @@ bool cooked_device(int handle) {
 
 // The system's words in the usage text, --help and --check.
 const SystemWords DOS_WORDS = {
-    "DOS",
-    "On a DOS host: moxpeek DROPFILE, run in the directory of MOXPEEK.ANS.",
-    "that cannot be used, 129 keys that could not be read, 130 Ctrl-C or\n"
-    "Ctrl-Break in the key wait. Errors go to the caller. See MOXPEEK.TXT.\n",
-    "the MOXPEEK.ANS in the door's zip",
-    "handle",
-    "console",
-    nullptr,
+    .runs_on = "DOS",
+    .host_line = "On a DOS host: moxpeek DROPFILE, run in the directory of MOXPEEK.ANS.",
+    .help_ending =
+        "that cannot be used, 129 keys that could not be read, 130 Ctrl-C or\n"
+        "Ctrl-Break in the key wait. Errors go to the caller. See MOXPEEK.TXT.\n",
+    .default_screen = "the MOXPEEK.ANS in the door's zip",
+    .handle = "handle",
+    .terminal = "console",
+    .made_for_door = nullptr,
+    // An 80-column screen that wraps at once at column 80, where | MORE
+    // pages lines but cannot narrow them.
+    .report_columns = 79,
 };
 
 struct Session::Parts {

@@ -52,6 +52,37 @@ std::string help_ending() {
     return words ? words->help_ending : "that cannot be used.\n";
 }
 
+// The report's lines cut at blanks to `columns`, for a screen that would
+// wrap them where it likes. A line's rest stands under its text: past its
+// label (the blanks after "Time left:", a place's number and label) or
+// its "warning: ".
+std::string wrapped(const std::string& text, int columns) {
+    const auto width = static_cast<std::size_t>(columns);
+    std::string out;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = std::min(text.find('\n', at), text.size());
+        std::string line = text.substr(at, end - at);
+        std::size_t indent = line.rfind("warning: ", 0) == 0 ? 9 : 0;
+        if (const std::size_t gap = line.find("  ", line.find_first_not_of(' ')); gap != std::string::npos) {
+            const std::size_t value = line.find_first_not_of(' ', gap);
+            if (value != std::string::npos && value < 24) {
+                indent = value;
+            }
+        }
+        while (line.size() > width) {
+            std::size_t cut = line.rfind(' ', width);
+            if (cut == std::string::npos || cut <= indent) {
+                cut = width;  // one word longer than the line: cut inside it
+            }
+            out += line.substr(0, cut) + "\n";
+            const std::size_t rest = line.find_first_not_of(' ', cut);
+            line = std::string(indent, ' ') + (rest == std::string::npos ? "" : line.substr(rest));
+        }
+        out += line + (end < text.size() ? "\n" : "");
+    }
+    return out;
+}
+
 // The report, a line at a time.
 class Report {
 public:
@@ -70,7 +101,8 @@ public:
     SysopAnswer ends(int status, const std::string& verdict) {
         line();
         line(verdict);
-        return {text_, status};
+        const SystemWords* words = platform().words;
+        return {words && words->report_columns > 0 ? wrapped(text_, words->report_columns) : text_, status};
     }
 
 private:

@@ -243,16 +243,19 @@ inline constexpr const char* TERMINAL_MADE_FOR_DOOR =
     "the host made for the door (the door or its parent leading the session)";
 
 struct SystemWords {
-    const char* runs_on;         // "POSIX systems": "this build runs on ..."
-    const char* host_line;       // how a host of this system starts the door
-    const char* help_ending;     // --help's exit statuses from "that cannot be used" on, and the log
-    const char* default_screen;  // where the sysop finds the default MOXPEEK.ANS
-    const char* handle;          // what a host hands the door a line by: "descriptor"
-    const char* terminal;        // what a person types on at standard input: "terminal"
+    const char* runs_on = "";         // "POSIX systems": "this build runs on ..."
+    const char* host_line = "";       // how a host of this system starts the door
+    const char* help_ending = "";     // --help's exit statuses from "that cannot be used" on, and the log
+    const char* default_screen = "";  // where the sysop finds the default MOXPEEK.ANS
+    const char* handle = nullptr;     // what a host hands the door a line by: "descriptor"
+    const char* terminal = nullptr;   // what a person types on at standard input: "terminal"
     // Where the system can tell that the host made the door's terminal for
     // it (LineOpener::session_made_for_door), the words that say so, after
     // "terminal"; null where it never can.
-    const char* made_for_door;
+    const char* made_for_door = nullptr;
+    // The columns of the sysop's screen that --check's lines must keep to,
+    // where nothing can page or wrap them for the sysop (DOS); 0: none.
+    int report_columns = 0;
 };
 
 struct Platform {

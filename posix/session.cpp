@@ -245,15 +245,16 @@ using namespace posix;
 
 // The system's words in the usage text, --help and --check.
 const SystemWords POSIX_WORDS = {
-    "POSIX systems",
-    "On a POSIX host: moxpeek DROPFILE, run in the directory of MOXPEEK.ANS.",
-    "that cannot be used, 129 hung up, 130 Ctrl-C or SIGINT, 143 SIGTERM.\n"
-    "Errors go to the caller and to the system log: journalctl -t moxpeek, or\n"
-    "grep moxpeek /var/log/syslog where rsyslog keeps it. See moxpeek(1).\n",
-    MOXPEEK_DEFAULT_SCREEN,
-    "descriptor",
-    "terminal",
-    TERMINAL_MADE_FOR_DOOR,
+    .runs_on = "POSIX systems",
+    .host_line = "On a POSIX host: moxpeek DROPFILE, run in the directory of MOXPEEK.ANS.",
+    .help_ending =
+        "that cannot be used, 129 hung up, 130 Ctrl-C or SIGINT, 143 SIGTERM.\n"
+        "Errors go to the caller and to the system log: journalctl -t moxpeek, or\n"
+        "grep moxpeek /var/log/syslog where rsyslog keeps it. See moxpeek(1).\n",
+    .default_screen = MOXPEEK_DEFAULT_SCREEN,
+    .handle = "descriptor",
+    .terminal = "terminal",
+    .made_for_door = TERMINAL_MADE_FOR_DOOR,
 };
 
 struct Session::Parts {

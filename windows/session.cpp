@@ -166,15 +166,16 @@ HANDLE standard(DWORD which) {
 
 // The system's words in the usage text, --help and --check.
 const SystemWords WINDOWS_WORDS = {
-    "Windows",
-    "On a Windows host: moxpeek DROPFILE, run in the directory of MOXPEEK.ANS.",
-    "that cannot be used, 129 hung up, 130 Ctrl-C or Ctrl-Break, 143 logoff\n"
-    "or shutdown. Errors go to the caller and to the Application event log\n"
-    "(source moxpeek). See MOXPEEK.TXT.\n",
-    "the MOXPEEK.ANS in the door's zip",
-    "handle",
-    "console",
-    nullptr,  // a console tells nothing of who made it
+    .runs_on = "Windows",
+    .host_line = "On a Windows host: moxpeek DROPFILE, run in the directory of MOXPEEK.ANS.",
+    .help_ending =
+        "that cannot be used, 129 hung up, 130 Ctrl-C or Ctrl-Break, 143 logoff\n"
+        "or shutdown. Errors go to the caller and to the Application event log\n"
+        "(source moxpeek). See MOXPEEK.TXT.\n",
+    .default_screen = "the MOXPEEK.ANS in the door's zip",
+    .handle = "handle",
+    .terminal = "console",
+    .made_for_door = nullptr,  // a console tells nothing of who made it
 };
 
 struct Session::Parts {

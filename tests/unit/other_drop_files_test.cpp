@@ -638,7 +638,8 @@ TEST(CallerLine, ASystemThatCannotTellWhoMadeItsTerminalTakesTheSocket) {
     for (const bool tells : {true, false}) {
         SCOPED_TRACE(tells ? "POSIX" : "a console that tells nothing");
         TwoLines host;
-        const SystemWords words = {"", "", "", "", "handle", "console", tells ? TERMINAL_MADE_FOR_DOOR : nullptr};
+        const SystemWords words = {
+            .handle = "handle", .terminal = "console", .made_for_door = tells ? TERMINAL_MADE_FOR_DOOR : nullptr};
         host.words = &words;
         host.lines.standard = StandardInput::Terminal;
         host.lines.usable[5] = {LineType::Raw, &host.handed};

@@ -117,7 +117,7 @@ TEST_F(SysopTest, TheCallersLineInThePlatformsWords) {
     // no console that tells who made it, so that a terminal made for the
     // door is a start the door never meets.
     files.files["/bbs/DOOR32.SYS"] = door32_sys({{1, "2"}, {2, "7"}});
-    const SystemWords words = {"a test system", "", "", "", "handle", "console", nullptr};
+    const SystemWords words = {.runs_on = "a test system", .handle = "handle", .terminal = "console"};
     begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog, &words});
     const SysopAnswer answer = check({"/bbs/DOOR32.SYS"});
     EXPECT_TRUE(holds(answer.text,
@@ -348,6 +348,31 @@ TEST_F(SysopTest, SetupsSysopsBreakAreSaidPlainly) {
     }
 }
 
+TEST_F(SysopTest, OnAScreenOfFixedWidthEveryLineFitsIt) {
+    // DOS's: 80 columns that wrap at once, where | MORE cannot narrow a line.
+    files.files["/bbs/DOOR.SYS"] = door_sys({{18, "01/01/90"}});  // a long warning too
+    const SystemWords words = {
+        .runs_on = "a test system", .handle = "handle", .terminal = "console", .report_columns = 79};
+    begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog, &words});
+    const std::string text = check({"/bbs/DOOR.SYS"}).text;
+    std::size_t longest = 0;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = std::min(text.find('\n', at), text.size());
+        longest = std::max(longest, end - at);
+    }
+    EXPECT_LE(longest, 79u) << text;
+    // Each line's rest stands under its text.
+    EXPECT_TRUE(holds(text,
+                      "Caller's line:  The caller is on standard input and output (telnet commands\n"
+                      "                dropped from what the caller types).\n"))
+        << text;
+    EXPECT_TRUE(holds(text, "\n         ")) << "a warning's rest under its words:\n" << text;
+    // Without a width, lines stay whole.
+    begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+    EXPECT_TRUE(holds(check({"/bbs/DOOR.SYS"}).text,
+                      "Caller's line:  The caller is on standard input and output (telnet commands dropped"));
+}
+
 TEST_F(SysopTest, AScreenFileInUtf8IsWarnedAbout) {
     files.files["MOXPEEK.ANS"] = "\x1b[1;1H\xe2\x96\x88\xe2\x96\x91 art";  // UTF-8 blocks, no code page 437 byte
     EXPECT_TRUE(holds(check({"/bbs/MOXPEEK.DRP"}).text, "warning: the screen file looks like UTF-8"));
@@ -433,8 +458,10 @@ TEST_F(SysopTest, TheScreenFileAsATerminalDrawsIt) {
     }
     // Where the default is, in the platform's own words.
     files.files.erase("MOXPEEK.ANS");
-    const SystemWords words = {"a test system", "",         "",     "/usr/share/moxpeek/MOXPEEK.ANS",
-                               "descriptor",    "terminal", nullptr};
+    const SystemWords words = {.runs_on = "a test system",
+                               .default_screen = "/usr/share/moxpeek/MOXPEEK.ANS",
+                               .handle = "descriptor",
+                               .terminal = "terminal"};
     begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog, &words});
     const SysopAnswer missing = check({"/bbs/MOXPEEK.DRP"});
     EXPECT_TRUE(holds(missing.text,
