@@ -497,8 +497,18 @@ SysopAnswer check_installation(const CommandLine& command_line) {
     std::string read_failure;
     const Gate gate = take_drop_file(path, named_format(command_line), &read_failure);
     if (gate == Gate::Unreadable) {
+        // A name given in another case than the file's: the run opens the
+        // drop file by the name the host gives.
+        std::string there;
+        if (!platform().files->exists(path)) {
+            if (const FoundFile found = find_case_blind(path); found.file && found.path != path) {
+                there = " (" + shown(found.path, false) +
+                        " is there: a run opens the drop file by the name given, "
+                        "and names differ by case here)";
+            }
+        }
         return report.ends(EXIT_NO_DATA, "A run would fail: unable to read data from " + path + ": " +
-                                             why_unreadable(path, read_failure) + ".");
+                                             why_unreadable(path, read_failure) + there + ".");
     }
     if (gate == Gate::Empty) {
         return report.ends(EXIT_NO_DATA,

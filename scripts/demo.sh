@@ -24,9 +24,24 @@ host=$(mktemp -d)
 trap 'rm -rf "$host"' EXIT
 "$root/scripts/sample-host.sh" "$host"
 
+# True when the terminal draws UTF-8: a two-byte character moves its
+# cursor one column, as its answer to a position report tells. A fresh
+# root shell has no LANG, on a terminal that is UTF-8 all the same.
+terminal_is_utf8() {
+  [ -t 0 ] && [ -t 1 ] || return 1
+  local saved reply=""
+  saved=$(stty -g)
+  stty -echo -icanon min 0 time 10
+  printf '\r\xc3\xa9\033[6n'
+  IFS= read -r -d R reply || true
+  stty "$saved"
+  printf '\r\033[K'
+  [[ $reply =~ \[[0-9]+\;2$ ]]
+}
+
 # DOOR.SYS names no board: the sysop gives its name, as hosts' entries do.
 run=("$build/moxpeek" --system="Moxie BBS" "$host/DOOR.SYS")
-if [ "$(locale charmap 2>/dev/null)" = "UTF-8" ]; then
+if [ "$(locale charmap 2>/dev/null)" = "UTF-8" ] || terminal_is_utf8; then
   run=("$build/cp437-view" "${run[@]}")
 fi
 cd "$host"

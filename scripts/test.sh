@@ -138,7 +138,7 @@ fi
 total=$((${#passed[@]} + ${#failed[@]}))
 skipped_words=""
 if ((skips)); then
-  skipped_words=", $skips part$( ((skips == 1)) || echo s) skipped (see above)"
+  skipped_words=", $skips part$( ((skips == 1)) || echo s) skipped (tests whose tools cannot run in their phase, under valgrind, qemu or the sanitizers; see above)"
 fi
 if ((${#failed[@]})); then
   # How each failure showed itself, last, where a reader of the run's end

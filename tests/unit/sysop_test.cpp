@@ -143,6 +143,10 @@ TEST_F(SysopTest, TheCheckNamesWhatWouldFail) {
         std::string verdict;
     } cases[] = {
         {"no drop file", {"/bbs/NONE.SYS"}, "unable to read data from /bbs/NONE.SYS: No such file or directory"},
+        {"a drop file named in another case",
+         {"/bbs/door32.sys"},
+         "unable to read data from /bbs/door32.sys: No such file or directory (/bbs/DOOR32.SYS is there: a run "
+         "opens the drop file by the name given, and names differ by case here)."},
         {"an invalid BBSDEV.DRP", {"/bbs/BBSDEV.DRP"}, "not a valid file of the format its name says"},
         {"a kind of line the door cannot use, settled by the sysop",
          {"--line=dropfile", "/bbs/DOOR32.SYS"},
