@@ -115,10 +115,12 @@ if [[ $arch == win64 || $arch == win32 ]]; then
   mkdir -p "$out/moxpeek/sample" "$out/moxpeek/examples"
   platform_samples "$out/moxpeek/sample"
   sample_own_drop_file "$out/moxpeek/sample/MOXPEEK.DRP" 'sample\'
-  # The zip holds the door's folder, as a host keeps a door, and the
-  # archive's description beside it: Synchronet's install-xtrn reads the
-  # entry from the folder under this name, Mystic's menu runs the batch.
-  file_id_diz "$out/FILE_ID.DIZ" "$([ "$arch" = win64 ] && echo "For 64-bit Windows (x64)." ||
+  # The zip holds what goes in the door's folder, the archive's
+  # description among it: unpacked into that folder (C:\sbbs\xtrn\moxpeek)
+  # it leaves nothing loose beside the host's other doors. Synchronet's
+  # install-xtrn reads the entry from the folder under this name, Mystic's
+  # menu runs the batch.
+  file_id_diz "$out/moxpeek/FILE_ID.DIZ" "$([ "$arch" = win64 ] && echo "For 64-bit Windows (x64)." ||
     echo "For 32-bit Windows (x86), or 64-bit.")"
   cp examples/windows/synchronet-install-xtrn.ini "$out/moxpeek/install-xtrn.ini"
   cp examples/windows/mystic.bat "$out/moxpeek/mystic.bat"
@@ -134,12 +136,16 @@ if [[ $arch == win64 || $arch == win32 ]]; then
     exit 1
   fi
   rm -f "$out/moxpeek-1.1-$arch.zip"
-  (cd "$out" && zip -q -r -X "moxpeek-1.1-$arch.zip" FILE_ID.DIZ moxpeek)
+  (cd "$out/moxpeek" && zip -q -r -X "../moxpeek-1.1-$arch.zip" .)
   unzip -l "$out/moxpeek-1.1-$arch.zip"
-  # The unpacked zip's event-log step as a sysop takes it: the source is
-  # registered with the door in the folder it was unpacked to.
-  rm -rf "$out/try" && mkdir -p "$out/try"
-  (cd "$out/try" && unzip -q "../moxpeek-1.1-$arch.zip")
+  # The zip unpacked into the door's folder, and its event-log step as a
+  # sysop takes it: the source is registered with the door in that folder.
+  rm -rf "$out/try" && mkdir -p "$out/try/moxpeek"
+  (cd "$out/try/moxpeek" && unzip -q "../../moxpeek-1.1-$arch.zip")
+  if [ ! -f "$out/try/moxpeek/moxpeek.exe" ] || [ ! -f "$out/try/moxpeek/FILE_ID.DIZ" ]; then
+    echo "package.sh: the zip does not unpack into the door's folder" >&2
+    exit 1
+  fi
   export WINEDEBUG=-all WINEPREFIX=${WINEPREFIX:-$PWD/build-$arch/wine}
   use_wine "$arch"
   wine=$MOXPEEK_WINE
