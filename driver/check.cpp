@@ -14,7 +14,7 @@
 #include "platform/cp437.hpp"
 #include "platform/dos_names.hpp"
 #include "platform/platform.hpp"
-#include "screen/art_extent.hpp"
+#include "screen/screen_model.hpp"
 #include "screen/screen_file.hpp"
 #include "screen/statistics.hpp"
 
@@ -396,13 +396,81 @@ bool report_user_file(Report& report, std::string& reason) {
     return read_user_record();
 }
 
-// How many rows the caller's screen has: the page length the host gives,
-// where it is one the page fits in, else 25.
-int screen_rows() {
+// The screens the art is judged on: each kind of terminal with 24 rows
+// (SyncTERM's, and most VT terminals') and 25 (a DOS screen, SyncTERM
+// without its status line), and with the caller's page length where the
+// drop file gives a shorter one the page still fits.
+std::vector<ScreenModel> caller_screens() {
     constexpr int PAGE_ROWS = 22;  // the page's lowest row, "PRESS A KEY"'s
-    constexpr int FULL_SCREEN = 25;
-    const auto length = host.page_length;
-    return length && *length >= PAGE_ROWS && *length < FULL_SCREEN ? static_cast<int>(*length) : FULL_SCREEN;
+    std::vector<int> rows = {24, 25};
+    if (const auto length = host.page_length; length && *length >= PAGE_ROWS && *length < 24) {
+        rows.insert(rows.begin(), static_cast<int>(*length));
+    }
+    std::vector<ScreenModel> screens;
+    for (const TerminalKind kind : {TerminalKind::AnsiBbs, TerminalKind::Vt}) {
+        for (const int n : rows) {
+            screens.emplace_back(kind, n);
+        }
+    }
+    return screens;
+}
+
+// Which of the screens a finding was met on, in words: "a terminal of 24
+// rows", "an ANSI-BBS terminal of 24 or 25 rows".
+std::string screens_words(const std::vector<const ScreenModel*>& met) {
+    std::string words;
+    for (const TerminalKind kind : {TerminalKind::AnsiBbs, TerminalKind::Vt}) {
+        std::string rows;
+        std::size_t count = 0;
+        for (const ScreenModel* screen : met) {
+            if (screen->kind() == kind) {
+                rows += (rows.empty() ? "" : " or ") + std::to_string(screen->rows());
+                ++count;
+            }
+        }
+        if (count == 0) {
+            continue;
+        }
+        words += (words.empty() ? "" : ", and ") + std::string(kind == TerminalKind::AnsiBbs ? "an " : "a ") +
+                 terminal_kind_name(kind) + " terminal (" +
+                 (kind == TerminalKind::AnsiBbs ? "SyncTERM, ANSI.SYS" : "xterm, PuTTY, tmux") + ") of " + rows +
+                 " rows";
+    }
+    return words;
+}
+
+// What a finding does to the page, for the sysop.
+std::string finding_words(const ScreenModel::Finding& f) {
+    const std::string row = std::to_string(f.row);
+    switch (f.kind) {
+    case ScreenModel::Finding::Scroll:
+        return "the line end after the art's row " + row +
+               " scrolls the screen: every value would sit off its place. End the art on the screen's last row "
+               "without a line end after it, or make it shorter.";
+    case ScreenModel::Finding::BottomRightScroll:
+        return "writing the bottom-right cell (the art's row " + row +
+               ", column 80) scrolls the screen: every value would sit off its place. Leave column 80 of the "
+               "screen's last row empty.";
+    case ScreenModel::Finding::LineEndAfterWrap:
+        return "the art's row " + row +
+               " fills column 80 and then ends its line: the terminal is on the next row already, so the line end "
+               "leaves a blank row and every row after it sits one lower. End such rows without a line end, or "
+               "keep them to 79 columns.";
+    case ScreenModel::Finding::ClearScreen:
+        return "the art clears the screen (ESC[2J) at its row " + row +
+               ": what it drew before is gone, and an ANSI-BBS terminal homes the cursor where a VT one leaves it.";
+    case ScreenModel::Finding::CtrlZDrawn:
+        return "the Ctrl-Z in the art's row " + row +
+               " is drawn (as an arrow) and moves everything after it one column on. Take it out.";
+    case ScreenModel::Finding::Blink:
+        return "the art blinks (ESC[5m) from its row " + row +
+               ": ANSI-BBS terminals show it blinking on a dark background, not on the bright one iCE colours "
+               "give; bright backgrounds need CSI ?33h, which stays on after the door whatever it writes.";
+    case ScreenModel::Finding::BrightBackgrounds:
+        return "the art turns bright backgrounds on (CSI ?33h) at its row " + row +
+               ": they stay on after the door, on the host's own screens too.";
+    }
+    return "";
 }
 
 bool report_screen_file(Report& report) {
@@ -420,8 +488,12 @@ bool report_screen_file(Report& report) {
     const std::uint64_t size = found.file->size();
     report.item("Screen file:",
                 platform().files->join(directory, found.path) + " (" + std::to_string(size) + " bytes)");
-    const std::optional<SauceRecord> sauce = read_sauce(*found.file);
-    const std::uint64_t art = sauce ? sauce->art_size : size;
+    const ArtBounds bounds = art_bounds(*found.file);
+    const std::optional<SauceRecord>& sauce = bounds.sauce;
+    const std::uint64_t art = bounds.size;
+    if (bounds.ends_with_ctrl_z) {
+        report.item("", "The Ctrl-Z that ends the file is the end of the art: it is not sent.");
+    }
     if (sauce) {
         std::string said = "SAUCE record (not sent): \"" + sauce->title + "\" by " +
                            (sauce->author.empty() ? "no author" : sauce->author);
@@ -431,31 +503,70 @@ bool report_screen_file(Report& report) {
         said += sauce->width ? ", " + std::to_string(sauce->width) + " columns" : "";
         report.item("", shown(said, false));
     }
-    // The art as a terminal draws it, a piece at a time; the first pieces
-    // tell UTF-8 from code page 437.
-    const int rows = screen_rows();
-    ArtExtent extent(rows);
+    // The art as the caller's terminal draws it, a piece at a time, line
+    // feeds as the door sends them (CR LF); the first pieces tell UTF-8
+    // from code page 437.
+    std::vector<ScreenModel> screens = caller_screens();
     std::string start;
     std::string piece(SCREEN_PIECE, '\0');
+    std::string sent;
     for (std::uint64_t left = art; left > 0;) {
         const std::size_t got = found.file->read(piece.data(), std::min<std::uint64_t>(left, piece.size()));
         if (got == 0) {
             break;
         }
-        extent.feed(std::string_view(piece.data(), got));
+        sent.clear();
+        for (std::size_t i = 0; i < got; ++i) {
+            if (piece[i] == '\n') {
+                sent += '\r';
+            }
+            sent += piece[i];
+        }
+        for (ScreenModel& screen : screens) {
+            screen.feed(sent);
+        }
         if (start.size() < 4 * SCREEN_PIECE) {
             start.append(piece, 0, std::min(got, 4 * SCREEN_PIECE - start.size()));
         }
         left -= got;
     }
-    report.item("", "The art reaches row " + std::to_string(extent.rows_reached()) + " and column " +
-                        std::to_string(extent.columns_reached()) + " of an 80-column screen.");
-    if (extent.scrolls() > 0) {
-        report.warning("the art scrolls a " + std::to_string(rows) + "-line screen at its line " +
-                       std::to_string(extent.first_scroll_line()) + " (the art reaches row " +
-                       std::to_string(extent.rows_reached()) +
-                       "): every value would sit off its place. End the art on row " + std::to_string(rows) +
-                       " without a line feed after it, or make it shorter.");
+    const ScreenModel& most_callers = screens[screens.size() / 2 - 1];  // ANSI-BBS, 25 rows
+    report.item("", "The art reaches row " + std::to_string(most_callers.rows_reached()) + " and column " +
+                        std::to_string(most_callers.columns_reached()) + " of an 80-column screen (ANSI-BBS, " +
+                        std::to_string(most_callers.rows()) + " rows).");
+    // The first finding of each kind on each screen, once, with the screens
+    // it was met on and how many more of its kind there were.
+    struct Met {
+        ScreenModel::Finding finding;
+        std::size_t more;
+        std::vector<const ScreenModel*> screens;
+    };
+    std::vector<Met> findings;
+    for (const ScreenModel& screen : screens) {
+        std::vector<ScreenModel::Finding::Kind> seen;
+        for (const ScreenModel::Finding& f : screen.findings()) {
+            if (std::find(seen.begin(), seen.end(), f.kind) != seen.end()) {
+                continue;
+            }
+            seen.push_back(f.kind);
+            const auto more = static_cast<std::size_t>(
+                std::count_if(screen.findings().begin(), screen.findings().end(),
+                              [&](const ScreenModel::Finding& other) { return other.kind == f.kind; }) -
+                1);
+            auto same = std::find_if(findings.begin(), findings.end(), [&](const Met& known) {
+                return known.finding.kind == f.kind && known.finding.row == f.row;
+            });
+            if (same == findings.end()) {
+                findings.push_back({f, more, {&screen}});
+            } else {
+                same->screens.push_back(&screen);
+                same->more = std::max(same->more, more);
+            }
+        }
+    }
+    for (const Met& met : findings) {
+        report.warning("on " + screens_words(met.screens) + ", " + finding_words(met.finding) +
+                       (met.more > 0 ? " (" + std::to_string(met.more) + " more rows like it)" : ""));
     }
     if (looks_like_utf8(start)) {
         report.warning(

@@ -30,8 +30,29 @@ std::string field(const char* record, std::size_t at, std::size_t size) {
 
 }  // namespace
 
+namespace {
+
+// How many line ends (CR, LF) end the file: what a text editor adds when it
+// saves art, after its record or its Ctrl-Z.
+std::uint64_t trailing_line_ends(ReadFile& file, std::uint64_t size) {
+    constexpr std::size_t MOST = 16;
+    char tail[MOST];
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, MOST));
+    if (n == 0 || !file.seek(size - n) || file.read(tail, n) != n) {
+        return 0;
+    }
+    std::uint64_t ends = 0;
+    while (ends < n && (tail[n - 1 - ends] == '\r' || tail[n - 1 - ends] == '\n')) {
+        ++ends;
+    }
+    return ends;
+}
+
+}  // namespace
+
 std::optional<SauceRecord> read_sauce(ReadFile& file) {
-    const std::uint64_t size = file.size();
+    const std::uint64_t whole = file.size();
+    const std::uint64_t size = whole - trailing_line_ends(file, whole);
     std::optional<SauceRecord> found;
     char record[SAUCE_SIZE];
     if (size >= SAUCE_SIZE && file.seek(size - SAUCE_SIZE) && file.read(record, SAUCE_SIZE) == SAUCE_SIZE &&
@@ -64,6 +85,30 @@ std::optional<SauceRecord> read_sauce(ReadFile& file) {
     return found;
 }
 
+ArtBounds art_bounds(ReadFile& file) {
+    ArtBounds bounds;
+    bounds.sauce = read_sauce(file);
+    if (bounds.sauce) {
+        bounds.size = bounds.sauce->art_size;
+        return bounds;
+    }
+    // No record: a Ctrl-Z with nothing after it but line ends is the end
+    // of the art, as DOS, ANSI editors and viewers take it (TheDraw ends
+    // its files so): never sent, for a terminal would draw it.
+    const std::uint64_t whole = file.size();
+    bounds.size = whole;
+    const std::uint64_t end = whole - trailing_line_ends(file, whole);
+    char last = 0;
+    if (end > 0 && file.seek(end - 1) && file.read(&last, 1) == 1 && last == CTRL_Z) {
+        bounds.size = end - 1;
+        bounds.ends_with_ctrl_z = true;
+    }
+    if (!file.seek(0)) {
+        bounds.size = whole;  // the read that follows says why
+    }
+    return bounds;
+}
+
 ScreenFile show_screen_file(const std::string& name, std::string* failure) {
     auto file = open_case_blind(name);
     if (!file) {
@@ -82,10 +127,7 @@ ScreenFile show_screen_file(const std::string& name, std::string* failure) {
         }
         return false;
     };
-    std::uint64_t left = file->size();
-    if (const auto sauce = read_sauce(*file)) {
-        left = sauce->art_size;
-    }
+    std::uint64_t left = art_bounds(*file).size;
     if (read_failed()) {
         return ScreenFile::Unreadable;
     }

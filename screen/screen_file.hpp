@@ -23,14 +23,23 @@ struct SauceRecord {
     std::uint64_t art_size = 0;        // the bytes before the Ctrl-Z, comments and record
 };
 
-// The file's record, when its last 128 bytes are one; the file is left at
-// its start either way.
+// The file's record, when its last 128 bytes are one (line ends a text
+// editor added after it aside); the file is left at its start either way.
 std::optional<SauceRecord> read_sauce(ReadFile& file);
 
+// Where the art ends: before a SAUCE record and what comes with it, or
+// before a Ctrl-Z that nothing but line ends follows; the whole file
+// otherwise. The file is left at its start.
+struct ArtBounds {
+    std::uint64_t size = 0;
+    std::optional<SauceRecord> sauce;
+    bool ends_with_ctrl_z = false;  // a Ctrl-Z and no record: not sent
+};
+ArtBounds art_bounds(ReadFile& file);
+
 // Copies the file to the caller, line feeds as CR LF, a piece at a time:
-// however large the file, the copy holds one piece of it in memory. A
-// file with a SAUCE record is sent up to it (and its Ctrl-Z); any other
-// file whole, a Ctrl-Z inside the art included.
+// however large the file, the copy holds one piece of it in memory. The
+// art is sent as art_bounds has it: a Ctrl-Z inside the art is sent.
 // Writes nothing else: the driver reports a file that cannot be opened or
 // read to its end (`failure`, when given, says why a read failed) or a
 // buffer that cannot be had.

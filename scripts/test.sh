@@ -42,10 +42,10 @@ esac
 
 . scripts/packages.sh
 if ((quick)); then
-  need_packages cmake make g++ libgtest-dev strace python3 || exit 1
+  need_packages cmake make g++ libgtest-dev strace python3 tmux || exit 1
 else
   need_packages cmake make g++ libgtest-dev strace valgrind clang clang-format ansilove dpkg-dev lintian file \
-    man-db time python3 || exit 1
+    man-db time python3 tmux || exit 1
   need_packages "$(clang_runtime_package)" || exit 1
 fi
 

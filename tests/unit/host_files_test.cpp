@@ -145,7 +145,12 @@ TEST_F(ScreenFileTest, ASauceRecordIsNeverSent) {
         {"a large file, in pieces", with_sauce(big + "\n", 1), big + "\r\n"},
         {"SAUCE00 short of the last 128 bytes: art", "SAUCE00" + std::string(200, 'x'),
          "SAUCE00" + std::string(200, 'x')},
-        {"a Ctrl-Z at the end of art without a record", "art\x1a", "art\x1a"},
+        // A Ctrl-Z that ends the file is the end of the art, as TheDraw
+        // saves it: an ANSI-BBS terminal would draw it.
+        {"a Ctrl-Z at the end of art without a record", "art\x1a", "art"},
+        {"a Ctrl-Z and the line ends an editor added", "art\n\x1a\r\n", "art\r\n"},
+        {"a record and the line feed an editor added", with_sauce("art\n", 1) + "\n", "art\r\n"},
+        {"a Ctrl-Z with art after it stays", "art\x1a\xdb\n", "art\x1a\xdb\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -385,12 +385,19 @@ TEST_F(SysopTest, AScreenFileInUtf8IsWarnedAbout) {
     EXPECT_FALSE(holds(check({"/bbs/MOXPEEK.DRP"}).text, "looks like UTF-8"));
 }
 
-TEST_F(SysopTest, TheScreenFileAsATerminalDrawsIt) {
-    std::string rows25;  // 25 rows of 80 columns, each but the last ended
-    for (int row = 1; row <= 25; ++row) {
-        rows25 += std::string(80, '\xdb') + (row < 25 ? "\n" : "");
-    }
-    files.files["/bbs/SHORT/DOOR.SYS"] = door_sys({{21, "24"}});  // the caller's page length
+TEST_F(SysopTest, TheScreenFileAsEachKindOfTerminalDrawsIt) {
+    // `count` rows of `width` columns, each ended by `end` but the last.
+    const auto rows = [](int count, int width, const char* end = "\n") {
+        std::string art;
+        for (int row = 1; row <= count; ++row) {
+            art += std::string(static_cast<std::size_t>(width), '\xdb') + (row < count ? end : "");
+        }
+        return art;
+    };
+    const std::string ansi_bbs = "on an ANSI-BBS terminal (SyncTERM, ANSI.SYS) of ";
+    const std::string vt = "a VT terminal (xterm, PuTTY, tmux) of ";
+    files.files["/bbs/SHORT/DOOR.SYS"] = door_sys({{21, "23"}});  // the caller's page length
+    files.files["/bbs/LONG/DOOR.SYS"] = door_sys({{21, "25"}});
     const struct {
         const char* name;
         std::string screen;
@@ -401,7 +408,7 @@ TEST_F(SysopTest, TheScreenFileAsATerminalDrawsIt) {
         {"art that does not place the cursor",
          "\xdb\xdb\n\x1b[3CHello",
          "/bbs/MOXPEEK.DRP",
-         {"The art reaches row 2 and column 8 of an 80-column screen."},
+         {"The art reaches row 2 and column 8 of an 80-column screen (ANSI-BBS, 25 rows)."},
          {"warning"}},
         {"a SAUCE record",
          with_sauce("\x1b[1;1Hart\n", 1),
@@ -409,22 +416,44 @@ TEST_F(SysopTest, TheScreenFileAsATerminalDrawsIt) {
          {"SAUCE record (not sent): \"Grimwood caller card\" by Ada of Moxie, 80 columns",
           "The art reaches row 1 and column 3"},
          {"warning"}},
-        {"25 full rows, the last without a line feed",
-         rows25,
+        {"a SAUCE record and the line feed a text editor added",
+         with_sauce("\x1b[1;1Hart\n", 1) + "\n",
          "/bbs/MOXPEEK.DRP",
-         {"The art reaches row 25 and column 80"},
+         {"SAUCE record (not sent)", "The art reaches row 1 and column 3"},
          {"warning"}},
-        {"25 rows and a line feed after the last",
-         rows25 + "\n",
+        {"80-column rows, each followed by a line end",
+         rows(22, 80, "\r\n"),
          "/bbs/MOXPEEK.DRP",
-         {"warning: the art scrolls a 25-line screen at its line 25 (the art reaches row 25)"},
-         {}},
-        {"the same art on a 24-line caller's screen",
-         rows25,
+         {ansi_bbs + "24 or 25 rows, the art's row 1 fills column 80 and then ends its line: the terminal is on the "
+                     "next row already, so the line end leaves a blank row"},
+         {"VT terminal"}},
+        {"a right border placed with ESC[80G, then a line end",
+         [] {
+             std::string art;
+             for (int row = 1; row <= 22; ++row) {
+                 art += "\xba\x1b[80G\xba\n";
+             }
+             return art;
+         }(),
+         "/bbs/MOXPEEK.DRP",
+         {ansi_bbs + "24 or 25 rows, the art's row 1 fills column 80 and then ends its line"},
+         {"VT terminal"}},
+        {"24 rows, the last filled to column 80, no line end after it",
+         rows(23, 79) + "\n" + std::string(80, '\xdb'),
+         "/bbs/MOXPEEK.DRP",
+         {ansi_bbs + "24 rows, writing the bottom-right cell (the art's row 24, column 80) scrolls the screen"},
+         {"VT terminal", "25 rows, writing"}},
+        {"25 rows of 79 columns: too tall for 24 rows, whatever the caller's page length",
+         rows(25, 79),
+         "/bbs/LONG/DOOR.SYS",
+         {ansi_bbs + "24 rows, and " + vt + "24 rows, the line end after the art's row 24 scrolls the screen"},
+         {"25 rows, the line end"}},
+        {"a caller's page length of 23",
+         rows(25, 79),
          "/bbs/SHORT/DOOR.SYS",
-         {"warning: the art scrolls a 24-line screen at its line 24 (the art reaches row 25)"},
+         {ansi_bbs + "23 rows, and " + vt + "23 rows, the line end after the art's row 23 scrolls the screen"},
          {}},
-        {"a long line that wraps, then short ones: the wrap is no line of the file",
+        {"a line that wraps, then short ones: rows, not lines, are counted",
          std::string(100, 'w') + "\n" +
              [] {
                  std::string lines;
@@ -433,14 +462,41 @@ TEST_F(SysopTest, TheScreenFileAsATerminalDrawsIt) {
                  }
                  return lines;
              }(),
-         "/bbs/SHORT/DOOR.SYS",
-         {"warning: the art scrolls a 24-line screen at its line 23 (the art reaches row 32)"},
+         "/bbs/MOXPEEK.DRP",
+         {ansi_bbs + "24 rows, and " + vt + "24 rows, the line end after the art's row 24 scrolls the screen",
+          "The art reaches row 32"},
          {}},
+        {"columns placed with ESC[nG",
+         "\x1b[10Gx\x1b[70Gy\n",
+         "/bbs/MOXPEEK.DRP",
+         {"The art reaches row 1 and column 70"},
+         {"warning"}},
         {"a row placed past the bottom stays on it",
          "\x1b[40;1Hx\x1b[99Bx",
          "/bbs/MOXPEEK.DRP",
          {"The art reaches row 25 and column 2"},
          {"warning"}},
+        {"a Ctrl-Z inside a row",
+         "row one\nrow\x1a two\n",
+         "/bbs/MOXPEEK.DRP",
+         {ansi_bbs + "24 or 25 rows, the Ctrl-Z in the art's row 2 is drawn (as an arrow)"},
+         {"VT terminal"}},
+        {"a Ctrl-Z that ends the file, as TheDraw saves it",
+         "art\n\x1a",
+         "/bbs/MOXPEEK.DRP",
+         {"The Ctrl-Z that ends the file is the end of the art: it is not sent."},
+         {"warning"}},
+        {"iCE colours: blinking on a bright background",
+         "\x1b[5;47mart\x1b[0m\n",
+         "/bbs/MOXPEEK.DRP",
+         {"the art blinks (ESC[5m) from its row 1: ANSI-BBS terminals show it blinking on a dark background",
+          "CSI ?33h, which stays on after the door"},
+         {}},
+        {"a clear inside the art",
+         "top\n\x1b[2Jbottom",
+         "/bbs/MOXPEEK.DRP",
+         {"the art clears the screen (ESC[2J) at its row 2"},
+         {}},
         {"UTF-8 art",
          "\xe2\x96\x88\xe2\x96\x91 art",
          "/bbs/MOXPEEK.DRP",
