@@ -156,6 +156,9 @@ std::string shown(const std::string& value, bool utf8_value) {
     return safe;
 }
 
+// What a run says of a buffer it cannot have.
+constexpr const char* NO_MEMORY_WORDS = "cannot allocate memory";
+
 // The name the host of the door's own drop file writes it under.
 constexpr const char* OWN_DROP_FILE_NAME = "CHAIN.TXT";
 
@@ -486,15 +489,37 @@ bool report_screen_file(Report& report) {
         return false;
     }
     const std::uint64_t size = found.file->size();
-    report.item("Screen file:",
-                platform().files->join(directory, found.path) + " (" + std::to_string(size) + " bytes)");
-    const ArtBounds bounds = art_bounds(*found.file);
-    const std::optional<SauceRecord>& sauce = bounds.sauce;
-    const std::uint64_t art = bounds.size;
+    report.item("Screen file:", shown(platform().files->join(directory, found.path), false) + " (" +
+                                    std::to_string(size) + " bytes)");
+    // The art as the run reads and sends it, drawn as the caller's
+    // terminals draw it; its first pieces tell UTF-8 from code page 437.
+    std::vector<ScreenModel> screens = caller_screens();
+    std::string start;
+    ArtBounds bounds;
+    std::string failure;
+    const ScreenFile read = read_screen_file(
+        SCREEN_FILE_NAME,
+        [&](std::string_view sent) {
+            for (ScreenModel& screen : screens) {
+                screen.feed(sent);
+            }
+            if (start.size() < 4 * SCREEN_PIECE) {
+                start.append(sent.substr(0, 4 * SCREEN_PIECE - start.size()));
+            }
+        },
+        &failure, &bounds);
+    if (read != ScreenFile::Shown) {
+        report.item("", "It cannot be read to its end: " +
+                            (read == ScreenFile::NoMemory ? std::string(NO_MEMORY_WORDS)
+                             : failure.empty()            ? platform().files->failure_reason(found.path)
+                                                          : failure) +
+                            ".");
+        return false;
+    }
     if (bounds.ends_with_ctrl_z) {
         report.item("", "The Ctrl-Z that ends the file is the end of the art: it is not sent.");
     }
-    if (sauce) {
+    if (const std::optional<SauceRecord>& sauce = bounds.sauce) {
         std::string said = "SAUCE record (not sent): \"" + sauce->title + "\" by " +
                            (sauce->author.empty() ? "no author" : sauce->author);
         if (!sauce->group.empty()) {
@@ -502,33 +527,6 @@ bool report_screen_file(Report& report) {
         }
         said += sauce->width ? ", " + std::to_string(sauce->width) + " columns" : "";
         report.item("", shown(said, false));
-    }
-    // The art as the caller's terminal draws it, a piece at a time, line
-    // feeds as the door sends them (CR LF); the first pieces tell UTF-8
-    // from code page 437.
-    std::vector<ScreenModel> screens = caller_screens();
-    std::string start;
-    std::string piece(SCREEN_PIECE, '\0');
-    std::string sent;
-    for (std::uint64_t left = art; left > 0;) {
-        const std::size_t got = found.file->read(piece.data(), std::min<std::uint64_t>(left, piece.size()));
-        if (got == 0) {
-            break;
-        }
-        sent.clear();
-        for (std::size_t i = 0; i < got; ++i) {
-            if (piece[i] == '\n') {
-                sent += '\r';
-            }
-            sent += piece[i];
-        }
-        for (ScreenModel& screen : screens) {
-            screen.feed(sent);
-        }
-        if (start.size() < 4 * SCREEN_PIECE) {
-            start.append(piece, 0, std::min(got, 4 * SCREEN_PIECE - start.size()));
-        }
-        left -= got;
     }
     const ScreenModel& most_callers = screens[screens.size() / 2 - 1];  // ANSI-BBS, 25 rows
     report.item("", "The art reaches row " + std::to_string(most_callers.rows_reached()) + " and column " +

@@ -110,6 +110,11 @@ ArtBounds art_bounds(ReadFile& file) {
 }
 
 ScreenFile show_screen_file(const std::string& name, std::string* failure) {
+    return read_screen_file(name, put_dos_text, failure);
+}
+
+ScreenFile read_screen_file(const std::string& name, const std::function<void(std::string_view)>& send,
+                            std::string* failure, ArtBounds* found) {
     auto file = open_case_blind(name);
     if (!file) {
         return ScreenFile::Unreadable;
@@ -127,7 +132,11 @@ ScreenFile show_screen_file(const std::string& name, std::string* failure) {
         }
         return false;
     };
-    std::uint64_t left = art_bounds(*file).size;
+    const ArtBounds bounds = art_bounds(*file);
+    if (found) {
+        *found = bounds;
+    }
+    std::uint64_t left = bounds.size;
     if (read_failed()) {
         return ScreenFile::Unreadable;
     }
@@ -164,7 +173,7 @@ ScreenFile show_screen_file(const std::string& name, std::string* failure) {
                 piece[--to] = '\r';
             }
         }
-        put_dos_text(std::string_view(piece.get(), taken + grown));
+        send(std::string_view(piece.get(), taken + grown));
         if (read_failed()) {
             return ScreenFile::Unreadable;
         }

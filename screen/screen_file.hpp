@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.hpp"
 
@@ -44,6 +46,11 @@ ArtBounds art_bounds(ReadFile& file);
 // read to its end (`failure`, when given, says why a read failed) or a
 // buffer that cannot be had.
 ScreenFile show_screen_file(const std::string& name, std::string* failure = nullptr);
+
+// The same reading, the art as it would be sent handed to `send` a piece
+// at a time (what --check draws), and where the art ends in `found`.
+ScreenFile read_screen_file(const std::string& name, const std::function<void(std::string_view)>& send,
+                            std::string* failure = nullptr, ArtBounds* found = nullptr);
 
 // The most of the file held in memory at once.
 inline constexpr std::size_t SCREEN_PIECE = 64 * 1024;

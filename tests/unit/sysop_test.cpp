@@ -170,6 +170,16 @@ TEST_F(SysopTest, TheCheckNamesWhatWouldFail) {
     EXPECT_TRUE(holds(no_screen.text, place("3 Caller", "Ada Lovelace #1  (USER.LST at 0 and line 1)")))
         << "the places are still listed";
 
+    // A screen file a run cannot read to its end fails the run: so the check.
+    files.files["MOXPEEK.ANS"] = std::string(5000, '\xb1');
+    files.fails_at["MOXPEEK.ANS"] = 3000;
+    begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+    const SysopAnswer bad_screen = check({"/bbs/MOXPEEK.DRP"});
+    EXPECT_EQ(bad_screen.status, 2);
+    EXPECT_TRUE(holds(bad_screen.text, "It cannot be read to its end: Input/output error.")) << bad_screen.text;
+    EXPECT_TRUE(holds(bad_screen.text, "A run would fail: unable to display MOXPEEK.ANS.")) << bad_screen.text;
+    files.fails_at.clear();
+
     // A closed gate is no failure of the installation.
     files.files["/bbs/GATE.DRP"] = own_drop_file({{14, "0"}});
     begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
