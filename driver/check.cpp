@@ -14,8 +14,8 @@
 #include "platform/cp437.hpp"
 #include "platform/dos_names.hpp"
 #include "platform/platform.hpp"
-#include "screen/screen_model.hpp"
 #include "screen/screen_file.hpp"
+#include "screen/screen_model.hpp"
 #include "screen/statistics.hpp"
 
 namespace moxpeek {
@@ -489,8 +489,8 @@ bool report_screen_file(Report& report) {
         return false;
     }
     const std::uint64_t size = found.file->size();
-    report.item("Screen file:", shown(platform().files->join(directory, found.path), false) + " (" +
-                                    std::to_string(size) + " bytes)");
+    report.item("Screen file:",
+                shown(platform().files->join(directory, found.path), false) + " (" + std::to_string(size) + " bytes)");
     // The art as the run reads and sends it, drawn as the caller's
     // terminals draw it; its first pieces tell UTF-8 from code page 437.
     std::vector<ScreenModel> screens = caller_screens();

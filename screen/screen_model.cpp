@@ -17,7 +17,9 @@ const char* terminal_kind_name(TerminalKind kind) {
 }
 
 ScreenModel::ScreenModel(TerminalKind kind, int rows)
-    : kind_(kind), rows_(std::max(rows, 1)), cells_(static_cast<std::size_t>(rows_) * COLUMNS),
+    : kind_(kind),
+      rows_(std::max(rows, 1)),
+      cells_(static_cast<std::size_t>(rows_) * COLUMNS),
       delayed_wrap_(kind == TerminalKind::Vt) {}
 
 void ScreenModel::find(Finding::Kind kind, std::uint64_t row) {

@@ -42,7 +42,7 @@ public:
     // scrolls.
     struct Finding {
         enum Kind {
-            LineEndAfterWrap,  // a row filled to column 80, then a line end: a blank row
+            LineEndAfterWrap,   // a row filled to column 80, then a line end: a blank row
             BottomRightScroll,  // the bottom-right cell written: the screen scrolled
             Scroll,             // a line end on the bottom row: the screen scrolled
             ClearScreen,        // ESC[2J
