@@ -40,6 +40,7 @@ const SystemWords DOS_WORDS = {
     // An 80-column screen that wraps at once at column 80, where | MORE
     // pages lines but cannot narrow them.
     .report_columns = 79,
+    .draws_code_page_437 = true,
 };
 
 struct Session::Parts {

@@ -83,6 +83,37 @@ std::string wrapped(const std::string& text, int columns) {
     return out;
 }
 
+bool terminal_is_utf8();
+
+// The report as it may reach the sysop's terminal: whatever a file put in
+// it (a path, a line, a name) acts on nothing there. Control bytes are ^X;
+// the C1 controls (CSI, OSC, ST among them) are written by their number:
+// U+0080 to U+009F on a UTF-8 terminal, bytes 80h to 9Fh on another that
+// does not draw them as code page 437's letters.
+std::string harmless(const std::string& text) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    const bool utf8 = terminal_is_utf8();
+    const SystemWords* words = platform().words;
+    const bool c1_are_letters = words && words->draws_code_page_437;
+    std::string safe;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7f) {
+            safe += '^';
+            safe += static_cast<char>(byte == 0x7f ? '?' : byte + '@');
+        } else if (utf8 && byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            safe += std::string("<U+00") + HEX[next >> 4] + HEX[next & 0xf] + ">";
+            ++i;
+        } else if (!utf8 && !c1_are_letters && byte >= 0x80 && byte <= 0x9f) {
+            safe += std::string("<") + HEX[byte >> 4] + HEX[byte & 0xf] + ">";
+        } else {
+            safe += text[i];
+        }
+    }
+    return safe;
+}
+
 // The report, a line at a time.
 class Report {
 public:
@@ -102,7 +133,8 @@ public:
         line();
         line(verdict);
         const SystemWords* words = platform().words;
-        return {words && words->report_columns > 0 ? wrapped(text_, words->report_columns) : text_, status};
+        const std::string safe = harmless(text_);
+        return {words && words->report_columns > 0 ? wrapped(safe, words->report_columns) : safe, status};
     }
 
 private:

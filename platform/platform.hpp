@@ -256,6 +256,9 @@ struct SystemWords {
     // The columns of the sysop's screen that --check's lines must keep to,
     // where nothing can page or wrap them for the sysop (DOS); 0: none.
     int report_columns = 0;
+    // The sysop's console draws bytes 80h to 9Fh as code page 437's
+    // letters (DOS, the Windows console), never as controls.
+    bool draws_code_page_437 = false;
 };
 
 struct Platform {

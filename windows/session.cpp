@@ -176,6 +176,7 @@ const SystemWords WINDOWS_WORDS = {
     .handle = "handle",
     .terminal = "console",
     .made_for_door = nullptr,  // a console tells nothing of who made it
+    .draws_code_page_437 = true,
 };
 
 struct Session::Parts {

@@ -200,6 +200,26 @@ TEST_F(SysopTest, WhatTheHostsFilesHoldReachesTheSysopsTerminalHarmless) {
     const SysopAnswer answer = check({"/bbs/BBSDEV.DRP"});
     EXPECT_TRUE(holds(answer.text, place("3 Caller", "Ada<U+009B>2J^[[0m  (line 4)"))) << answer.text;
     EXPECT_FALSE(holds(answer.text, "\xc2\x9b")) << "a C1 control reached the terminal";
+
+    // A data directory that sets the window's title and clears the screen,
+    // and an 8-bit CSI, wherever the report names them, in either locale.
+    files.files["/bbs/HOSTILE.DRP"] = own_drop_file({{18,
+                                                      "/bbs/\x1b]0;pwned\x07\x1b[2J\x9b"
+                                                      "2J/"}});
+    for (const char* locale : {"C.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        environment.variables["LANG"] = locale;
+        begin_run({&console, &clock, &files, &dos, &lines, &environment, &syslog});
+        const std::string text = check({"/bbs/HOSTILE.DRP"}).text;
+        EXPECT_TRUE(holds(text, "unable to read data from /bbs/^[]0;pwned^G^[[2J")) << text;
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            EXPECT_FALSE((byte < 0x20 && c != '\n') || (byte >= 0x80 && byte <= 0x9f && locale[2] != 'U'))
+                << "byte " << int{byte} << " raw in:\n"
+                << text;
+        }
+        EXPECT_FALSE(holds(text, "\xc2\x9b"));
+    }
 }
 
 TEST_F(SysopTest, TheTimeLeftAsThePageRoundsIt) {
