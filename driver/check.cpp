@@ -6,6 +6,7 @@
 #include "driver/caller_line.hpp"
 #include "driver/version.hpp"
 #include "hostdata/bbsdev_drop_file.hpp"
+#include "hostdata/dos_text.hpp"
 #include "hostdata/drop_file.hpp"
 #include "hostdata/host_data.hpp"
 #include "hostdata/numbers.hpp"
@@ -599,10 +600,15 @@ bool report_screen_file(Report& report) {
                        (met.more > 0 ? " (" + std::to_string(met.more) + " more rows like it)" : ""));
     }
     if (looks_like_utf8(start)) {
-        report.warning(
-            "the screen file looks like UTF-8, not code page 437: callers will see its frames and "
-            "shades garbled. Convert it: iconv -f UTF-8 -t CP437 MOXPEEK.ANS > MOXPEEK.CP437 and put that in "
-            "its place.");
+        // iconv stops at a byte-order mark, which code page 437 has no
+        // character for, and leaves an empty file: the mark goes first.
+        const bool marked = start.compare(0, BYTE_ORDER_MARK.size(), BYTE_ORDER_MARK) == 0;
+        report.warning(std::string("the screen file looks like UTF-8, not code page 437") +
+                       (marked ? " (it begins with a UTF-8 byte-order mark)" : "") +
+                       ": callers will see its frames and shades garbled. Convert it: " +
+                       (marked ? "tail -c +4 MOXPEEK.ANS | iconv -f UTF-8 -t CP437 > MOXPEEK.CP437"
+                               : "iconv -f UTF-8 -t CP437 MOXPEEK.ANS > MOXPEEK.CP437") +
+                       " and put that in its place.");
     }
     return true;
 }

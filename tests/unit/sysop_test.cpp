@@ -530,7 +530,13 @@ TEST_F(SysopTest, TheScreenFileAsEachKindOfTerminalDrawsIt) {
         {"UTF-8 art",
          "\xe2\x96\x88\xe2\x96\x91 art",
          "/bbs/MOXPEEK.DRP",
-         {"warning: the screen file looks like UTF-8", "iconv -f UTF-8 -t CP437"},
+         {"warning: the screen file looks like UTF-8", "iconv -f UTF-8 -t CP437 MOXPEEK.ANS > MOXPEEK.CP437"},
+         {"byte-order mark"}},
+        {"UTF-8 art saved with a byte-order mark",
+         "\xef\xbb\xbf\xe2\x96\x88\xe2\x96\x91 art",
+         "/bbs/MOXPEEK.DRP",
+         {"warning: the screen file looks like UTF-8, not code page 437 (it begins with a UTF-8 byte-order mark)",
+          "tail -c +4 MOXPEEK.ANS | iconv -f UTF-8 -t CP437 > MOXPEEK.CP437"},
          {}},
     };
     for (const auto& c : cases) {
