@@ -156,9 +156,13 @@ std::optional<Exception> exception_of(const Platform& p, const LineCandidate& li
         }
         const char* made = p.words ? p.words->made_for_door : TERMINAL_MADE_FOR_DOOR;
         const std::string handed = at(p, line.handle);
-        Exception e{made ? "on a " + terminal + " " + made + ", with a TCP connection or nothing open at " + handed
-                         : "on a " + terminal + ", with nothing open at " + handed,
-                    true, std::nullopt};
+        // No socket there (nothing open, a pipe, a file): any terminal is
+        // the caller's. A TCP connection: only one made for the door.
+        const std::string no_socket =
+            "on a " + terminal + " with no socket at " + handed + " (nothing open there, a pipe or a file)";
+        Exception e{
+            made ? no_socket + ", or on a " + terminal + " " + made + " with a TCP connection there" : no_socket, true,
+            std::nullopt};
         if (now == StandardInput::Terminal) {
             switch (p.lines->handle_kind(line.handle)) {
             case HandleKind::None:
@@ -247,8 +251,11 @@ ChosenLine describe_caller_line(LineChoice choice) {
             ChosenLine chosen{line, std::string("The caller is on ") + STANDARD + "." + why, "", ""};
             if (needs_variable) {
                 chosen.verdict = "A run started on a " + terminal_word(p) +
-                                 ", a pipe or a socket would succeed; started otherwise, " + DOOR_SOCKET_VARIABLE +
-                                 " must name the caller's socket or the run fails (status 2).";
+                                 ", a pipe or a socket would succeed. Started on none of them, a run takes the "
+                                 "socket " +
+                                 DOOR_SOCKET_VARIABLE +
+                                 " names where the host sets that variable (and fails, status 2, where it names "
+                                 "none), and standard input and output where it does not.";
             }
             return chosen;
         }

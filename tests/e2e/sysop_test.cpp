@@ -148,9 +148,10 @@ TEST(SysopAtAShell, EveryVerdictComesTrueInARealRun) {
          "DOOR32.SYS",
          testing::door32_sys({{1, "2"}, {2, "7"}}),
          {},
-         "A run started on a terminal the host made for the door (the door or its parent leading the session), with "
-         "a TCP connection or nothing open at descriptor 7 would succeed; started otherwise, descriptor 7 must be "
-         "the caller's connection or the run fails (status 2).",
+         "A run started on a terminal with no socket at descriptor 7 (nothing open there, a pipe or a file), or on a "
+         "terminal the host made for the door (the door or its parent leading the session) with a TCP connection "
+         "there would succeed; started otherwise, descriptor 7 must be the caller's connection or the run fails "
+         "(status 2).",
          0,
          2},
         {"DOOR32.SYS of a kind of line the door cannot use",
@@ -165,8 +166,9 @@ TEST(SysopAtAShell, EveryVerdictComesTrueInARealRun) {
          "DOOR32.SYS",
          testing::door32_sys({{1, "0"}}),
          {},
-         "A run started on a terminal, a pipe or a socket would succeed; started otherwise, DOOR_SOCKET_FD must "
-         "name the caller's socket or the run fails (status 2).",
+         "A run started on a terminal, a pipe or a socket would succeed. Started on none of them, a run takes the "
+         "socket DOOR_SOCKET_FD names where the host sets that variable (and fails, status 2, where it names none), "
+         "and standard input and output where it does not.",
          0,
          0},
         {"an empty drop file",
@@ -214,6 +216,48 @@ TEST(SysopAtAShell, EveryVerdictComesTrueInARealRun) {
             EXPECT_EQ(run.status, line == Line::Terminal ? c.on_a_terminal : c.on_pipes) << escaped(run.output);
         }
     }
+}
+
+void pipe_at_descriptor_7() {
+    int ends[2];
+    if (pipe(ends) == 0) {
+        dup2(ends[0], 7);
+    }
+}
+
+void standard_input_on_no_line() {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    close(null);
+}
+
+TEST(SysopAtAShell, TheVerdictOnTheCallersLineComesTrue) {
+    // A DOOR32.SYS telnet line whose descriptor is a pipe (as MaximusNG
+    // leaves a number its own pipe took), the door on a terminal: the run
+    // takes the terminal, and the verdict said it would.
+    PageInstall install;
+    install.drop_file = install.dir.write("DOOR32.SYS", testing::door32_sys({{1, "2"}, {2, "7"}}));
+    StartOptions piped;
+    piped.in_child = pipe_at_descriptor_7;
+    const Finished check =
+        DoorProcess(Line::Terminal, {"--check", install.drop_file}, install.dir.path(), {}, piped).finish(5s);
+    EXPECT_NE(check.output.find("A run started on a terminal with no socket at descriptor 7"), std::string::npos)
+        << check.output;
+    DoorProcess door(Line::Terminal, {install.drop_file}, install.dir.path(), {}, piped);
+    ASSERT_TRUE(arrived(door, PROMPT));
+    door.type("y");
+    ASSERT_TRUE(arrived(door, "PRESS A KEY", 2s));
+    door.type("x");
+    EXPECT_EQ(door.finish(5s).status, 0);
+
+    // DOOR32.SYS local, standard input on no line, DOOR_SOCKET_FD unset: the
+    // run takes standard input and output, as the verdict says, and ends
+    // with their input.
+    install.drop_file = install.dir.write("DOOR32.SYS", testing::door32_sys({{1, "0"}}));
+    StartOptions nothing;
+    nothing.in_child = standard_input_on_no_line;
+    const Finished local = DoorProcess(Line::Pipes, {install.drop_file}, install.dir.path(), {}, nothing).finish(5s);
+    EXPECT_EQ(local.status, 0) << escaped(local.output);
 }
 
 TEST(SysopAtAShell, CheckSaysWhatWouldFail) {

@@ -77,10 +77,12 @@ TEST_F(SysopTest, TheCheckReportsWhatARunWouldTake) {
         {"DOOR32.SYS on a telnet socket",
          {"/bbs/DOOR32.SYS"},
          {"Caller's line:  The drop file names the telnet connection at descriptor 7, spoken as telnet.\n"
-          "                Started on a terminal the host made for the door"},
-         "A run started on a terminal the host made for the door (the door or its parent leading the session), with "
-         "a TCP connection or nothing open at descriptor 7 would succeed; started otherwise, descriptor 7 must be "
-         "the caller's connection or the run fails (status 2)."},
+          "                Started on a terminal with no socket at descriptor 7 (nothing open there, a pipe or a "
+          "file), or on a terminal the host made for the door"},
+         "A run started on a terminal with no socket at descriptor 7 (nothing open there, a pipe or a file), or on a "
+         "terminal the host made for the door (the door or its parent leading the session) with a TCP connection "
+         "there would succeed; started otherwise, descriptor 7 must be the caller's connection or the run fails "
+         "(status 2)."},
         {"DOOR32.SYS of a kind of line the door cannot use, but for a terminal",
          {"/bbs/WEB/DOOR32.SYS"},
          {"Caller's line:  The drop file names a kind of line the door cannot use.\n"
@@ -122,12 +124,13 @@ TEST_F(SysopTest, TheCallersLineInThePlatformsWords) {
     const SysopAnswer answer = check({"/bbs/DOOR32.SYS"});
     EXPECT_TRUE(holds(answer.text,
                       "Caller's line:  The drop file names the telnet connection at handle 7, spoken as telnet.\n"
-                      "                Started on a console, with nothing open at handle 7, a run takes standard "
-                      "input and output instead.\n"))
+                      "                Started on a console with no socket at handle 7 (nothing open there, a pipe "
+                      "or a file), a run takes standard input and output instead.\n"))
         << answer.text;
     EXPECT_TRUE(holds(answer.text,
-                      "\n\nA run started on a console, with nothing open at handle 7 would succeed; started "
-                      "otherwise, handle 7 must be the caller's connection or the run fails (status 2).\n"))
+                      "\n\nA run started on a console with no socket at handle 7 (nothing open there, a pipe or a "
+                      "file) would succeed; started otherwise, handle 7 must be the caller's connection or the run "
+                      "fails (status 2).\n"))
         << answer.text;
     EXPECT_FALSE(holds(answer.text, "descriptor")) << answer.text;
     EXPECT_FALSE(holds(answer.text, "made for the door")) << answer.text;
