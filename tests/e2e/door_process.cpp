@@ -466,16 +466,29 @@ DoorProcess::~DoorProcess() {
 }
 
 void DoorProcess::type(std::string_view keys) {
+    // Keys typed after the door has ended are lost, as a caller's are: the
+    // write's SIGPIPE, held while it is made, must not end the test.
+    sigset_t pipe_signal, before;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
     while (!keys.empty()) {
         ssize_t n = ::write(to_door_, keys.data(), keys.size());
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
+            if (errno == EPIPE) {
+                const struct timespec at_once = {};
+                sigtimedwait(&pipe_signal, nullptr, &at_once);
+                break;  // the door has gone
+            }
+            pthread_sigmask(SIG_SETMASK, &before, nullptr);
             fail("typing");
         }
         keys.remove_prefix(static_cast<std::size_t>(n));
     }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool DoorProcess::pump(std::chrono::milliseconds wait) {
