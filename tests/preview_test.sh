@@ -19,7 +19,7 @@ header=$(od -An -tx1 -N24 "$work/page.png" | tr -d ' \n')
 width=$((16#${header:32:8}))
 height=$((16#${header:40:8}))
 [ "$width" -eq 640 ] || fail "width $width, not 80 columns of 8 pixels"
-((height > 0 && height % 16 == 0)) || fail "height $height is not whole 16-pixel rows"
+[ "$height" -eq 384 ] || fail "height $height, not 24 rows of 16 pixels (SyncTERM's screen)"
 
 # The rendered bytes are the door's: its clear screen, the screen file with
 # CR LF line ends, the sample caller's values, and its "PRESS A KEY".
@@ -28,9 +28,34 @@ expected_start=$'\x1b[2J\x1b[H\x1b[1;1H\x1b[0;33mPREVIEW-MARKER\r\nsecond line\x
 grep -qaF $'\x1b[9;20HADA LOVELACE #1\x1b[10;23HLONDON, UK' "$work/page.ans" || fail "no sample values"
 [ "$(tail -c 21 "$work/page.ans")" = $'\x1b[1;34;40mPRESS A KEY' ] || fail "does not end at the key wait"
 
-# And the picture is exactly those bytes rendered.
-ansilove -q -c 80 -o "$work/again.png" "$work/page.ans" >/dev/null
-cmp -s "$work/page.png" "$work/again.png" || fail "the picture is not the rendering of the door's bytes"
+# And the picture is the screen an ANSI-BBS terminal of 24 rows shows
+# after those bytes, rendered.
+cells=$(dirname "$door")/moxpeek-screen
+"$cells" ansi-bbs 24 < "$work/page.ans" > "$work/cells.ans"
+ansilove -q -c 80 -o "$work/again.png" "$work/cells.ans" >/dev/null
+cmp -s "$work/page.png" "$work/again.png" || fail "the picture is not the caller's screen after the door's bytes"
+
+# Rows of 80 columns, each with its line end: an ANSI-BBS terminal has
+# moved on at column 80 already, and its picture has a blank row after
+# each; a VT one's has none. Both get --check's warning.
+for n in $(seq 1 22); do printf '%80s\r\n' '' | tr ' ' '#'; done > "$work/WIDE.ANS"
+"$source_dir/tools/moxpeek-preview" -d "$door" -o "$work/wide-bbs.png" "$work/WIDE.ANS" 2> "$work/wide-warned" >/dev/null
+"$source_dir/tools/moxpeek-preview" -k vt -d "$door" -o "$work/wide-vt.png" "$work/WIDE.ANS" 2>/dev/null >/dev/null
+grep -q 'warning: on an ANSI-BBS terminal (SyncTERM, ANSI.SYS) of 24 or 25 rows, the art.s row 1 fills column 80' \
+  "$work/wide-warned" || fail "no warning of rows that wrap: $(cat "$work/wide-warned")"
+! cmp -s "$work/wide-bbs.png" "$work/wide-vt.png" || fail "-k vt draws what an ANSI-BBS terminal draws"
+# The model's cells: two full rows are rows 1 and 2 on VT, 1 and 3 on ANSI-BBS.
+for kind in ansi-bbs vt; do
+  printf '%80s\r\n%80s\r\n' '' '' | tr ' ' '#' | "$cells" "$kind" 6 > "$work/two-$kind.ans"
+done
+grep -qaF $'\x1b[2;1H\x1b[0;37;40m#' "$work/two-vt.ans" || fail "a VT terminal's second row is not the second line"
+grep -qaF $'\x1b[2;1H\x1b[0;37;40m \x1b[3;1H\x1b[0;37;40m#' "$work/two-ansi-bbs.ans" ||
+  fail "an ANSI-BBS terminal does not leave a blank row after a full one"
+
+# The board's name as the door takes it.
+"$source_dir/tools/moxpeek-preview" --system="Grimwood BBS" -f DOOR.SYS -d "$door" -a "$work/named.ans" \
+  -o "$work/named.png" >/dev/null || fail "--system is no option of the preview"
+grep -qaF $'\x1b[5;23HGrimwood BBS' "$work/named.ans" || fail "--system did not reach the page"
 
 # Marking changes the picture, and names all twenty places.
 "$source_dir/tools/moxpeek-preview" -m -d "$door" -a "$work/marked.ans" -o "$work/marked.png" "$work/TEST.ANS" >/dev/null
