@@ -613,6 +613,45 @@ bool report_screen_file(Report& report) {
     return true;
 }
 
+// Checked with root's rights, which read any file: the host runs the door
+// as an account of its own, the drop file's owner. The files a run reads,
+// tried as that account; what it cannot read fails its runs (the verdict's
+// words), where root's would succeed.
+std::optional<std::string> report_as_the_hosts_account(Report& report, const std::string& drop_file) {
+    FileSystem& files = *platform().files;
+    const std::string account = files.owner_when_all_powerful(drop_file);
+    if (account.empty() || account == "root") {
+        return std::nullopt;
+    }
+    report.line();
+    report.item("Checked as:", "root, who reads any file; the drop file belongs to " + shown(account, false) +
+                                   ", the account the host runs the door as.");
+    std::vector<std::pair<std::string, std::string>> read = {{"the drop file", drop_file}};
+    if (host.format == DropFormat::Own) {
+        if (const FoundFile users = find_user_file(); users.file) {
+            read.push_back({"the user file", users.path});
+        }
+    }
+    if (const FoundFile art = find_case_blind(SCREEN_FILE_NAME); art.file) {
+        read.push_back({"the screen file", files.join(files.current_directory(), art.path)});
+    }
+    std::optional<std::string> refused;
+    for (const auto& [what, file] : read) {
+        if (const std::string why = files.unreadable_as(account, file); !why.empty()) {
+            report.warning(shown(account, false) + " cannot read " + what + ", " + shown(file, false) + ": " + why +
+                           ".");
+            if (!refused) {
+                refused = "A run as root would succeed; a run as " + shown(account, false) +
+                          " would fail: unable to read " + shown(file, false) + ": " + why + ".";
+            }
+        }
+    }
+    if (!refused) {
+        report.item("", "Every file a run reads opens as " + shown(account, false) + " too: the verdict holds for it.");
+    }
+    return refused;
+}
+
 }  // namespace
 
 std::optional<SysopAnswer> answer_sysop(const CommandLine& command_line) {
@@ -723,6 +762,9 @@ SysopAnswer check_installation(const CommandLine& command_line) {
     report_places(report, lines);
     if (!screen) {
         return report.ends(EXIT_NO_DATA, std::string("A run would fail: unable to display ") + SCREEN_FILE_NAME + ".");
+    }
+    if (const auto refused = report_as_the_hosts_account(report, path)) {
+        return report.ends(EXIT_NO_DATA, *refused);
     }
     if (host.time_limit_seconds == 0u) {
         return report.ends(EXIT_DONE,

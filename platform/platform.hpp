@@ -151,6 +151,20 @@ public:
     std::string join(const std::string& directory, const std::string& name) const;
     // True when `path` ends in a separator (a directory's "C:\\BBS\\").
     bool ends_in_separator(const std::string& path) const;
+
+    // Where the door runs with rights no host's account has (root): the
+    // account that owns `path`, and why that account could not open
+    // `file` for reading, in the system's words ("" when it could). Empty
+    // where the door runs as anyone else, or the system cannot tell.
+    virtual std::string owner_when_all_powerful(const std::string& path) {
+        (void)path;
+        return "";
+    }
+    virtual std::string unreadable_as(const std::string& account, const std::string& file) {
+        (void)account;
+        (void)file;
+        return "";
+    }
 };
 
 // -------------------------------------------------------------- DOS services

@@ -93,6 +93,10 @@ std::optional<LocalTime> local_time_at(std::int64_t seconds);
 class PosixFileSystem final : public DescriptorFileSystem {
 public:
     PosixFileSystem() : DescriptorFileSystem(O_NONBLOCK | O_NOCTTY | O_CLOEXEC) {}
+    std::string owner_when_all_powerful(const std::string& path) override;
+    // Tried as that account: its user and groups taken on for the open
+    // alone, then root's put back.
+    std::string unreadable_as(const std::string& account, const std::string& file) override;
 };
 
 }  // namespace moxpeek::posix

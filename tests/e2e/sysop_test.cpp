@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -258,6 +259,38 @@ TEST(SysopAtAShell, TheVerdictOnTheCallersLineComesTrue) {
     nothing.in_child = standard_input_on_no_line;
     const Finished local = DoorProcess(Line::Pipes, {install.drop_file}, install.dir.path(), {}, nothing).finish(5s);
     EXPECT_EQ(local.status, 0) << escaped(local.output);
+}
+
+TEST(SysopAtAShell, AsRootTheHostsAccountIsTried) {
+    // Root reads any file; the host's account, the drop file's owner, may
+    // not: a user file only root can read fails that account's runs.
+    struct passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || !nobody) {
+        GTEST_SKIP() << "needs root, and an account named nobody";
+    }
+    PageInstall install;
+    ASSERT_EQ(chown(install.drop_file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    chmod(install.dir.path().c_str(), 0755);
+    chmod(install.data_directory.c_str(), 0755);
+    const std::string users = install.data_directory + "USER.LST";
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "a user file anyone reads" : "a user file only root reads");
+        chmod(users.c_str(), readable ? 0644 : 0600);
+        const Finished check = DoorProcess(Line::Pipes, {"--check", install.drop_file}, install.dir.path()).finish(5s);
+        EXPECT_NE(check.output.find("Checked as:     root, who reads any file; the drop file belongs to nobody"),
+                  std::string::npos)
+            << check.output;
+        if (readable) {
+            EXPECT_EQ(check.status, 0) << check.output;
+            EXPECT_NE(check.output.find("the verdict holds for it."), std::string::npos) << check.output;
+        } else {
+            EXPECT_EQ(check.status, 2) << check.output;
+            EXPECT_NE(check.output.find("A run as root would succeed; a run as nobody would fail: unable to read " +
+                                        users + ": Permission denied."),
+                      std::string::npos)
+                << check.output;
+        }
+    }
 }
 
 TEST(SysopAtAShell, CheckSaysWhatWouldFail) {
