@@ -66,8 +66,8 @@ constexpr const char* STANDARD = "standard input and output (telnet commands dro
 
 // The candidates of the drop file's line, standard input and output when
 // it names none.
-std::vector<LineCandidate> candidates() {
-    return host.lines.empty() ? std::vector<LineCandidate>{LineCandidate{}} : host.lines;
+std::vector<LineCandidate> candidates(const std::vector<LineCandidate>& lines) {
+    return lines.empty() ? std::vector<LineCandidate>{LineCandidate{}} : lines;
 }
 
 // The candidate taken, as the run would have it.
@@ -206,7 +206,7 @@ ChosenLine choose_caller_line(LineChoice choice) {
         return taken(p, LineCandidate{}, "--line=stdio");
     }
     const StandardInput standard = p.lines ? p.lines->standard_input() : StandardInput::Other;
-    for (const LineCandidate& line : candidates()) {
+    for (const LineCandidate& line : candidates(host.lines)) {
         if (line.when == When::Always) {
             return taken(p, line, "");
         }
@@ -218,6 +218,10 @@ ChosenLine choose_caller_line(LineChoice choice) {
 }
 
 ChosenLine describe_caller_line(LineChoice choice) {
+    return describe_caller_line(choice, host.lines);
+}
+
+ChosenLine describe_caller_line(LineChoice choice, const std::vector<LineCandidate>& lines) {
     if (choice == LineChoice::Standard) {
         return {LineCandidate{}, std::string("The caller is on ") + STANDARD + ": --line=stdio.", "", ""};
     }
@@ -226,7 +230,7 @@ ChosenLine describe_caller_line(LineChoice choice) {
     // standard input and output (which any such start can use), or the
     // socket DOOR_SOCKET_FD names (which must be the caller's).
     std::vector<Exception> exceptions;
-    for (const LineCandidate& line : candidates()) {
+    for (const LineCandidate& line : candidates(lines)) {
         if (line.when != When::Always) {
             if (auto exception = exception_of(p, line, choice, std::nullopt)) {
                 exceptions.push_back(std::move(*exception));

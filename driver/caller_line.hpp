@@ -31,6 +31,8 @@ ChosenLine choose_caller_line(LineChoice choice = LineChoice::ByRule);
 // the door: what the drop file names and which start of the door takes
 // which line. `refusal` is set only where no start can work.
 ChosenLine describe_caller_line(LineChoice choice = LineChoice::ByRule);
+// The same for the lines a reading of a drop file names.
+ChosenLine describe_caller_line(LineChoice choice, const std::vector<LineCandidate>& lines);
 
 // The chosen line, ready to be the caller's for the rest of the run and
 // owned by it: standard input and output with telnet commands dropped from

@@ -296,14 +296,6 @@ void report_places(Report& report, const DropLines& lines) {
     }
 }
 
-DropLines lines_of(const std::string& path) {
-    DropLines lines;
-    if (auto file = platform().files->open(path)) {
-        lines.read(*file);
-    }
-    return lines;
-}
-
 // Other hosts' drop files that the door does not read: a run takes their
 // lines as the door's own.
 constexpr const char* FOREIGN_DROP_FILES[] = {"CALLINFO.BBS", "PCBOARD.SYS", "SFDOORS.DAT",
@@ -325,11 +317,9 @@ bool would_read_as(DropFormat format, const DropLines& lines, const CommandLine&
     if (recognise_drop_file(format, lines) != format) {
         return false;
     }
-    const HostData as_own = host;
-    take_other_drop_file(format, lines);
-    const bool usable = describe_caller_line(command_line.line).refusal.empty();
-    host = as_own;
-    return usable;
+    HostData reading;
+    read_other_drop_file(format, lines, reading);
+    return describe_caller_line(command_line.line, reading.lines).refusal.empty();
 }
 
 // A file taken as the door's own that is plainly something else: too short
@@ -681,7 +671,8 @@ SysopAnswer check_installation(const CommandLine& command_line) {
     const std::string& path = *command_line.drop_file;
     report.item("Drop file:", path);
     std::string read_failure;
-    const Gate gate = take_drop_file(path, named_format(command_line), &read_failure);
+    DropLines lines;
+    const Gate gate = take_drop_file(path, named_format(command_line), &read_failure, &lines);
     if (gate == Gate::Unreadable) {
         // A name given in another case than the file's: the run opens the
         // drop file by the name the host gives.
@@ -701,7 +692,6 @@ SysopAnswer check_installation(const CommandLine& command_line) {
                            "A run would fail: unable to read data from " + path + ": " + EMPTY_DROP_FILE + ".");
     }
     report.item("Format:", std::string(format_name(host.format)) + ": " + why_format(path, host.format));
-    const DropLines lines = lines_of(path);
     if (host.format == DropFormat::Own) {
         report_own_format_doubts(report, path, lines, command_line);
     }

@@ -133,7 +133,8 @@ Gate own_gate(DosTextReader& text) {
 
 }  // namespace
 
-Gate take_drop_file(const std::string& path, std::optional<DropFormat> named_as, std::string* failure) {
+Gate take_drop_file(const std::string& path, std::optional<DropFormat> named_as, std::string* failure,
+                    DropLines* lines_read) {
     auto file = platform().files->open(path);
     if (!file) {
         return Gate::Unreadable;
@@ -168,6 +169,9 @@ Gate take_drop_file(const std::string& path, std::optional<DropFormat> named_as,
             if (text.size() > BBSDEV_MAX_SIZE || !take_bbsdev_drop_file(text, platform().clock->utc_now())) {
                 return Gate::Unreadable;
             }
+            if (lines_read && (!file->seek(0) || !lines_read->read(*file))) {
+                return unreadable(file->error());
+            }
             return gate();
         }
     } else if (by_name != DropFormat::Own) {
@@ -178,6 +182,9 @@ Gate take_drop_file(const std::string& path, std::optional<DropFormat> named_as,
         if (const DropFormat format = recognise_drop_file(by_name, lines); format != DropFormat::Own) {
             take_other_drop_file(format, lines);
             host.byte_order_mark = lines.byte_order_mark();
+            if (lines_read) {
+                *lines_read = lines;
+            }
             return gate();
         }
     }
@@ -191,6 +198,9 @@ Gate take_drop_file(const std::string& path, std::optional<DropFormat> named_as,
         return unreadable(file->error());
     }
     host.time_limit_seconds = own_seconds_left(lines);
+    if (lines_read) {
+        *lines_read = lines;
+    }
     if (!file->seek(0)) {
         return unreadable(file->error());
     }

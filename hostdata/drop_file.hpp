@@ -11,6 +11,7 @@
 #include <string>
 
 #include "hostdata/host_data.hpp"
+#include "hostdata/other_drop_files.hpp"
 
 namespace moxpeek {
 
@@ -26,9 +27,10 @@ enum class Gate {
 // driver reports.
 // `named_as`: the format the host named the file as, where its name does
 // not say (BBSDEV_DRP names a BBSDEV.DRP whatever it is called).
-// `failure`, when given, receives the system's reason for a read that failed.
+// `failure`, when given, receives the system's reason for a read that failed;
+// `lines_read` the file's lines as this reading read them (for the sysop).
 Gate take_drop_file(const std::string& path, std::optional<DropFormat> named_as = std::nullopt,
-                    std::string* failure = nullptr);
+                    std::string* failure = nullptr, DropLines* lines_read = nullptr);
 
 // Why a run refuses an empty drop file, for the sysop.
 inline constexpr const char* EMPTY_DROP_FILE = "the file holds no lines: the host wrote no drop file, or not this one";

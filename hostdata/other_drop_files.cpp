@@ -241,24 +241,24 @@ std::optional<std::string> text_for(Place place, const std::string* line) {
     return line->substr(0, room_at(place));
 }
 
-void carry_text(Place place, const std::string* line) {
-    host.record[place].text = text_for(place, line);
+void carry_text(HostData& h, Place place, const std::string* line) {
+    h.record[place].text = text_for(place, line);
 }
 
-void carry_number(Place place, std::optional<std::uint32_t> number) {
+void carry_number(HostData& h, Place place, std::optional<std::uint32_t> number) {
     if (number) {
-        host.record[place].number = *number;
+        h.record[place].number = *number;
     }
 }
 
 // The caller's name, then " #" and their number where the file has one,
 // cut as a whole at the last column.
-void carry_caller(const std::string* name, std::optional<std::uint32_t> number) {
+void carry_caller(HostData& h, const std::string* name, std::optional<std::uint32_t> number) {
     if (!name) {
         return;
     }
     const std::string whole = number ? *name + " #" + std::to_string(*number) : *name;
-    carry_text(CALLER, &whole);
+    carry_text(h, CALLER, &whole);
 }
 
 // A place a format fills from a line of its own, as a number or a text.
@@ -299,12 +299,12 @@ constexpr PlaceLine PLACE_LINES[] = {
 }  // namespace dorinfo
 
 template <std::size_t N>
-void carry_lines(const DropLines& l, const PlaceLine (&table)[N]) {
+void carry_lines(HostData& h, const DropLines& l, const PlaceLine (&table)[N]) {
     for (const PlaceLine& p : table) {
         if (p.number) {
-            carry_number(p.place, l.number(p.line));
+            carry_number(h, p.place, l.number(p.line));
         } else {
-            carry_text(p.place, l.text(p.line));
+            carry_text(h, p.place, l.text(p.line));
         }
     }
 }
@@ -345,14 +345,14 @@ std::optional<std::uint64_t> seconds_of_minutes(std::optional<std::uint32_t> min
     return minutes ? std::optional<std::uint64_t>(std::uint64_t{*minutes} * 60) : std::nullopt;
 }
 
-std::optional<std::uint64_t> take_door_sys(const DropLines& file) {
+std::optional<std::uint64_t> take_door_sys(HostData& h, const DropLines& file) {
     const DropLines l = repair_door_sys(file).lines;
-    carry_caller(l.text(door_sys::CALLER), l.number(door_sys::USER_NUMBER));
-    host.node = l.number(door_sys::NODE);
-    carry_lines(l, door_sys::PLACE_LINES);
-    host.page_length = l.whole_number(door_sys::PAGE_LENGTH);
+    carry_caller(h, l.text(door_sys::CALLER), l.number(door_sys::USER_NUMBER));
+    h.node = l.number(door_sys::NODE);
+    carry_lines(h, l, door_sys::PLACE_LINES);
+    h.page_length = l.whole_number(door_sys::PAGE_LENGTH);
     // "GR" is ANSI, "RIP" carries it too; "NG" and "7E" take none.
-    host.no_ansi = l.begins_with(door_sys::GRAPHICS, "NG") || l.begins_with(door_sys::GRAPHICS, "7E");
+    h.no_ansi = l.begins_with(door_sys::GRAPHICS, "NG") || l.begins_with(door_sys::GRAPHICS, "7E");
     return door_sys_seconds(l);
 }
 
@@ -392,15 +392,15 @@ std::vector<LineCandidate> door32_lines(const DropLines& l) {
     }
 }
 
-std::optional<std::uint64_t> take_door32_sys(const DropLines& l) {
+std::optional<std::uint64_t> take_door32_sys(HostData& h, const DropLines& l) {
     using namespace door32_sys;
-    host.node = l.number(NODE);
-    carry_lines(l, PLACE_LINES);
+    h.node = l.number(NODE);
+    carry_lines(h, l, PLACE_LINES);
     const std::string* alias = l.text(ALIAS);
-    carry_caller(alias && !alias->empty() ? alias : l.text(NAME), l.number(USER_NUMBER));
+    carry_caller(h, alias && !alias->empty() ? alias : l.text(NAME), l.number(USER_NUMBER));
     // 0 is ASCII; MaximusNG writes the word.
-    host.no_ansi = l.number(EMULATION) == 0u || l.is(EMULATION, "ASCII");
-    host.lines = door32_lines(l);
+    h.no_ansi = l.number(EMULATION) == 0u || l.is(EMULATION, "ASCII");
+    h.lines = door32_lines(l);
     return seconds_of_minutes(l.whole_number(MINUTES));
 }
 
@@ -415,35 +415,35 @@ std::optional<std::uint32_t> dorinfo_rate(const DropLines& l) {
     return l.number(5) ? l.number(5) : l.number(6);
 }
 
-std::optional<std::uint64_t> take_dorinfo(const DropLines& l) {
+std::optional<std::uint64_t> take_dorinfo(HostData& h, const DropLines& l) {
     using namespace dorinfo;
-    carry_lines(l, PLACE_LINES);
+    carry_lines(h, l, PLACE_LINES);
     if (const std::string* first = l.text(FIRST_NAME)) {
         std::string name = *first;
         if (const std::string* last = l.text(LAST_NAME); last && !last->empty()) {
             name += ' ' + *last;
         }
-        carry_caller(&name, std::nullopt);
+        carry_caller(h, &name, std::nullopt);
     }
-    carry_number(SPEED, dorinfo_rate(l));
-    host.no_ansi = l.number(GRAPHICS) == 0u;
+    carry_number(h, SPEED, dorinfo_rate(l));
+    h.no_ansi = l.number(GRAPHICS) == 0u;
     return seconds_of_minutes(l.whole_number(MINUTES));
 }
 
 }  // namespace
 
-void take_other_drop_file(DropFormat format, const DropLines& lines) {
-    host.format = format;
+void read_other_drop_file(DropFormat format, const DropLines& lines, HostData& into) {
+    into.format = format;
     std::optional<std::uint64_t> seconds;
     switch (format) {
     case DropFormat::DoorSys:
-        seconds = take_door_sys(lines);
+        seconds = take_door_sys(into, lines);
         break;
     case DropFormat::Door32Sys:
-        seconds = take_door32_sys(lines);
+        seconds = take_door32_sys(into, lines);
         break;
     case DropFormat::DorInfo:
-        seconds = take_dorinfo(lines);
+        seconds = take_dorinfo(into, lines);
         break;
     case DropFormat::Own:
     case DropFormat::BbsDev:
@@ -451,8 +451,12 @@ void take_other_drop_file(DropFormat format, const DropLines& lines) {
     }
     // The caller's time left, where the file gives it; none or zero sets no limit.
     if (seconds && *seconds > 0) {
-        host.time_limit_seconds = *seconds;
+        into.time_limit_seconds = *seconds;
     }
+}
+
+void take_other_drop_file(DropFormat format, const DropLines& lines) {
+    read_other_drop_file(format, lines, host);
 }
 
 PlaceSource place_source(DropFormat format, Place place) {

@@ -86,6 +86,9 @@ DoorSysRepair repair_door_sys(const DropLines& lines);
 // Takes the caller's values, the gate, the time left and the caller's line
 // from a file of one of the other formats into `host`.
 void take_other_drop_file(DropFormat format, const DropLines& lines);
+// The same reading into `into` (a fresh HostData), the program's own left
+// alone: for asking what a file would be read as.
+void read_other_drop_file(DropFormat format, const DropLines& lines, HostData& into);
 
 // Where a format keeps a place's value, for the sysop: "line 16", "USER.LST
 // at 694"; empty words for a place the format has no value for.
