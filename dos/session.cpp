@@ -31,6 +31,7 @@ const SystemWords DOS_WORDS = {
     .runs_on = "DOS",
     .host_line = "On a DOS host: moxpeek DROPFILE, run in the directory of MOXPEEK.ANS.",
     .help_ending =
+        "Exit statuses: 0 done, 1 no drop file or the gate closed, 2 a file or line\n"
         "that cannot be used, 129 keys that could not be read, 130 Ctrl-C or\n"
         "Ctrl-Break in the key wait. Errors go to the caller. See MOXPEEK.TXT.\n",
     .default_screen = "the MOXPEEK.ANS in the door's zip",

@@ -43,14 +43,15 @@ const char* const HELP =
     "  --check          say what a run would take and show: exit 0 when nothing\n"
     "                   would fail (a closed gate included), 2 naming what would\n"
     "  --help           show this text; --version: the version\n"
-    "\n"
-    "Exit statuses: 0 done, 1 no drop file or the gate closed, 2 a file or line\n";
+    "\n";
 
-// The end of the help: what the statuses and the sysop's log are on the
-// system of this build, in its platform layer's words.
+// The end of the help: the exit statuses and the sysop's log on the system
+// of this build, whole sentences in its platform layer's words.
 std::string help_ending() {
     const SystemWords* words = platform().words;
-    return words ? words->help_ending : "that cannot be used.\n";
+    return words && *words->help_ending
+               ? words->help_ending
+               : "Exit statuses: 0 done, 1 no drop file or the gate closed, 2 a file or line\nthat cannot be used.\n";
 }
 
 // The report's lines cut at blanks to `columns`, for a screen that would

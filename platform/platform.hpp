@@ -259,7 +259,7 @@ inline constexpr const char* TERMINAL_MADE_FOR_DOOR =
 struct SystemWords {
     const char* runs_on = "";         // "POSIX systems": "this build runs on ..."
     const char* host_line = "";       // how a host of this system starts the door
-    const char* help_ending = "";     // --help's exit statuses from "that cannot be used" on, and the log
+    const char* help_ending = "";     // --help's last sentences: the exit statuses and the log
     const char* default_screen = "";  // where the sysop finds the default MOXPEEK.ANS
     const char* handle = nullptr;     // what a host hands the door a line by: "descriptor"
     const char* terminal = nullptr;   // what a person types on at standard input: "terminal"

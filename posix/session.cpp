@@ -248,6 +248,7 @@ const SystemWords POSIX_WORDS = {
     .runs_on = "POSIX systems",
     .host_line = "On a POSIX host: moxpeek DROPFILE, run in the directory of MOXPEEK.ANS.",
     .help_ending =
+        "Exit statuses: 0 done, 1 no drop file or the gate closed, 2 a file or line\n"
         "that cannot be used, 129 hung up, 130 Ctrl-C or SIGINT, 143 SIGTERM.\n"
         "Errors go to the caller and to the system log: journalctl -t moxpeek, or\n"
         "grep moxpeek /var/log/syslog where rsyslog keeps it. See moxpeek(1).\n",

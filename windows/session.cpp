@@ -169,6 +169,7 @@ const SystemWords WINDOWS_WORDS = {
     .runs_on = "Windows",
     .host_line = "On a Windows host: moxpeek DROPFILE, run in the directory of MOXPEEK.ANS.",
     .help_ending =
+        "Exit statuses: 0 done, 1 no drop file or the gate closed, 2 a file or line\n"
         "that cannot be used, 129 hung up, 130 Ctrl-C or Ctrl-Break, 143 logoff\n"
         "or shutdown. Errors go to the caller and to the Application event log\n"
         "(source moxpeek). See MOXPEEK.TXT.\n",
