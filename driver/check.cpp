@@ -551,6 +551,12 @@ bool report_screen_file(Report& report) {
         }
         said += sauce->width ? ", " + std::to_string(sauce->width) + " columns" : "";
         report.item("", shown(said, false));
+        if (sauce->ice_colours) {
+            report.warning(
+                "the SAUCE record asks for iCE colours (bright backgrounds where ESC[5m blinks): callers' "
+                "terminals show that text blinking on a dark background; only CSI ?33h gives bright ones, and it "
+                "stays on after the door, whatever it writes.");
+        }
     }
     const ScreenModel& most_callers = screens[screens.size() / 2 - 1];  // ANSI-BBS, 25 rows
     report.item("", "The art reaches row " + std::to_string(most_callers.rows_reached()) + " and column " +

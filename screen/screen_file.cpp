@@ -59,12 +59,14 @@ std::optional<SauceRecord> read_sauce(ReadFile& file) {
         std::string_view(record, 7) == "SAUCE00") {
         SauceRecord sauce;
         // The record's layout: title at 7, author at 42, group at 62, the
-        // width (TInfo1, little-endian) at 96, the comment lines at 104.
+        // width (TInfo1, little-endian) at 96, the comment lines at 104,
+        // the flags (TFlags) at 105.
         sauce.title = field(record, 7, 35);
         sauce.author = field(record, 42, 20);
         sauce.group = field(record, 62, 20);
         sauce.width = static_cast<std::uint16_t>(static_cast<unsigned char>(record[96]) |
                                                  static_cast<unsigned char>(record[97]) << 8);
+        sauce.ice_colours = (static_cast<unsigned char>(record[105]) & 1) != 0;
         std::uint64_t end = size - SAUCE_SIZE;
         const std::uint64_t comments = COMMENT_ID.size() + COMMENT_LINE * static_cast<unsigned char>(record[104]);
         char id[5];

@@ -22,6 +22,7 @@ enum class ScreenFile { Shown, Unreadable, NoMemory };
 struct SauceRecord {
     std::string title, author, group;  // without their padding
     std::uint16_t width = 0;           // the art's columns; 0 where it says none
+    bool ice_colours = false;          // TFlags bit 0: bright backgrounds where ESC[5m blinks
     std::uint64_t art_size = 0;        // the bytes before the Ctrl-Z, comments and record
 };
 

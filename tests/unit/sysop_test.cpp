@@ -519,6 +519,15 @@ TEST_F(SysopTest, TheScreenFileAsEachKindOfTerminalDrawsIt) {
          "/bbs/MOXPEEK.DRP",
          {"The Ctrl-Z that ends the file is the end of the art: it is not sent."},
          {"warning"}},
+        {"iCE colours asked for by the SAUCE record",
+         [] {
+             std::string art = with_sauce("\x1b[5;47mart\x1b[0m\n", 0);
+             art[art.size() - 128 + 105] = '\x01';  // TFlags: iCE colours
+             return art;
+         }(),
+         "/bbs/MOXPEEK.DRP",
+         {"warning: the SAUCE record asks for iCE colours"},
+         {}},
         {"iCE colours: blinking on a bright background",
          "\x1b[5;47mart\x1b[0m\n",
          "/bbs/MOXPEEK.DRP",
