@@ -33,12 +33,13 @@ if [ "$target" = dos ]; then
     -DMOXPEEK_WERROR=ON >/dev/null
   cmake --build "$dir" -j "$(nproc)" >/dev/null
   file "$dir/moxpeek.exe"
-  if [ ! -x build/moxpeek ]; then
+  if [ ! -x build/moxpeek ] || [ ! -x build/moxpeek-screen ]; then
     cmake -S . -B build -DMOXPEEK_TESTS=ON >/dev/null
-    cmake --build build -j "$(nproc)" --target moxpeek >/dev/null
+    cmake --build build -j "$(nproc)" --target moxpeek moxpeek-screen >/dev/null
   fi
   python3 tests/dos/unit_test.py "$dir" "$PWD"
   python3 tests/dos/door_test.py "$dir" build/moxpeek "$PWD"
+  python3 tests/dos/screen_test.py "$dir" build "$PWD"
   # DOSBox's live console in a window on a virtual display, keys typed.
   python3 tests/dos/live_test.py "$dir" build/moxpeek "$PWD"
   exit
