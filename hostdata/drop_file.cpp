@@ -19,6 +19,7 @@ namespace {
 constexpr int GATE_LINE = 14;
 constexpr std::size_t GATE_READ_LIMIT = 80;
 constexpr std::size_t USER_NUMBER_READ_LIMIT = 6;  // the first five characters of line 1
+constexpr int PAGE_LENGTH_LINE = 10;               // the caller's page length, as CHAIN.TXT's host writes it
 constexpr int SECONDS_LEFT_LINE = 16;
 constexpr int DATA_DIRECTORY_LINE = 18;
 constexpr int SYSTEM_NAME_LINE = 22;
@@ -198,6 +199,7 @@ Gate take_drop_file(const std::string& path, std::optional<DropFormat> named_as,
         return unreadable(file->error());
     }
     host.time_limit_seconds = own_seconds_left(lines);
+    host.page_length = lines.whole_number(PAGE_LENGTH_LINE);  // for the sysop: no run reads it
     if (lines_read) {
         *lines_read = lines;
     }

@@ -431,6 +431,7 @@ TEST_F(SysopTest, TheScreenFileAsEachKindOfTerminalDrawsIt) {
     const std::string vt = "a VT terminal (xterm, PuTTY, tmux) of ";
     files.files["/bbs/SHORT/DOOR.SYS"] = door_sys({{21, "23"}});  // the caller's page length
     files.files["/bbs/LONG/DOOR.SYS"] = door_sys({{21, "25"}});
+    files.files["/bbs/SHORT.DRP"] = own_drop_file({{10, "23"}});
     const struct {
         const char* name;
         std::string screen;
@@ -481,6 +482,11 @@ TEST_F(SysopTest, TheScreenFileAsEachKindOfTerminalDrawsIt) {
          "/bbs/LONG/DOOR.SYS",
          {ansi_bbs + "24 rows, and " + vt + "24 rows, the line end after the art's row 24 scrolls the screen"},
          {"25 rows, the line end"}},
+        {"a caller's page length of 23 on the door's own line 10, as CHAIN.TXT's host writes it",
+         rows(25, 79),
+         "/bbs/SHORT.DRP",
+         {ansi_bbs + "23 rows, and " + vt + "23 rows, the line end after the art's row 23 scrolls the screen"},
+         {}},
         {"a caller's page length of 23",
          rows(25, 79),
          "/bbs/SHORT/DOOR.SYS",
