@@ -32,6 +32,14 @@ platform_samples() {  # destination
     echo "package.sh: the sample DOOR.SYS keeps a Unix path" >&2
     exit 1
   fi
+  # BBSDEV.DRP is UTF-8 by its format; the sample's one name past ASCII
+  # would show garbled when a DOS or Windows sysop TYPEs it: ASCII there,
+  # which is both.
+  sed -i 's/ENiGMA\xc2\xbd/ENiGMA/' "$1/BBSDEV.DRP"
+  if LC_ALL=C grep -qP '[^\x00-\x7F]' "$1/BBSDEV.DRP"; then
+    echo "package.sh: the sample BBSDEV.DRP has a byte past ASCII" >&2
+    exit 1
+  fi
 }
 
 # The door's own drop file for the sample caller, its data directory
