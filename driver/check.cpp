@@ -430,8 +430,10 @@ bool report_user_file(Report& report, std::string& reason) {
 std::vector<ScreenModel> caller_screens() {
     constexpr int PAGE_ROWS = 22;  // the page's lowest row, "PRESS A KEY"'s
     std::vector<int> rows = {24, 25};
-    if (const auto length = host.page_length; length && *length >= PAGE_ROWS && *length < 24) {
-        rows.insert(rows.begin(), static_cast<int>(*length));
+    // value_or, not a test and a read: the compiler may read a disengaged
+    // optional's payload before its flag, which memcheck reports.
+    if (const std::uint32_t length = host.page_length.value_or(0); length >= PAGE_ROWS && length < 24) {
+        rows.insert(rows.begin(), static_cast<int>(length));
     }
     std::vector<ScreenModel> screens;
     for (const TerminalKind kind : {TerminalKind::AnsiBbs, TerminalKind::Vt}) {
