@@ -301,6 +301,8 @@ def main():
         else:
             fields = line.split()
             ended, status = fields[0], fields[4]
+            if not line.endswith(" the caller from 127.0.0.1"):
+                failures.append(f"hang-up: calls.log does not name the caller's address: {line}")
             took = datetime.datetime.fromisoformat(ended).timestamp() - gone
             print(f"telnetd: hung up mid-animation: status {status} after {took:.2f} s")
             if status != "129" or took > 1.0:
