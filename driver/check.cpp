@@ -573,16 +573,8 @@ bool report_screen_file(Report& report) {
     };
     std::vector<Met> findings;
     for (const ScreenModel& screen : screens) {
-        std::vector<ScreenModel::Finding::Kind> seen;
         for (const ScreenModel::Finding& f : screen.findings()) {
-            if (std::find(seen.begin(), seen.end(), f.kind) != seen.end()) {
-                continue;
-            }
-            seen.push_back(f.kind);
-            const auto more = static_cast<std::size_t>(
-                std::count_if(screen.findings().begin(), screen.findings().end(),
-                              [&](const ScreenModel::Finding& other) { return other.kind == f.kind; }) -
-                1);
+            const auto more = static_cast<std::size_t>(screen.rows_found(f.kind) - 1);
             auto same = std::find_if(findings.begin(), findings.end(), [&](const Met& known) {
                 return known.finding.kind == f.kind && known.finding.row == f.row;
             });

@@ -23,12 +23,13 @@ ScreenModel::ScreenModel(TerminalKind kind, int rows)
       delayed_wrap_(kind == TerminalKind::Vt) {}
 
 void ScreenModel::find(Finding::Kind kind, std::uint64_t row) {
-    for (const Finding& f : findings_) {
-        if (f.kind == kind && f.row == row) {
-            return;
-        }
+    if (rows_found_[kind] == 0) {
+        findings_.push_back({kind, row});
+    } else if (row == last_row_found_[kind]) {
+        return;
     }
-    findings_.push_back({kind, row});
+    ++rows_found_[kind];
+    last_row_found_[kind] = row;
 }
 
 // ------------------------------------------------------------ the cursor

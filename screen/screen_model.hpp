@@ -12,6 +12,7 @@
 // the cursor where it is; a Ctrl-Z is no character.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,6 +53,7 @@ public:
         } kind;
         std::uint64_t row;
     };
+    static constexpr std::size_t FINDING_KINDS = Finding::BrightBackgrounds + 1;
 
     ScreenModel(TerminalKind kind, int rows);
 
@@ -63,8 +65,11 @@ public:
     const Cell& cell(int row, int column) const {
         return cells_[static_cast<std::size_t>(row - 1) * COLUMNS + static_cast<std::size_t>(column - 1)];
     }
-    // The findings in the order met; one of each kind at each row.
+    // The first finding of each kind, in the order met, and at how many
+    // rows that kind was met in all (a row counted once, however often):
+    // art of any size keeps a few of them, not one for each row.
     const std::vector<Finding>& findings() const { return findings_; }
+    std::uint64_t rows_found(Finding::Kind kind) const { return rows_found_[kind]; }
     // The lowest art row drawn on, and the rightmost column.
     std::uint64_t rows_reached() const { return lowest_; }
     int columns_reached() const { return rightmost_; }
@@ -99,6 +104,8 @@ private:
     std::uint64_t scrolled_ = 0, lowest_ = 0;
     int rightmost_ = 0;
     std::vector<Finding> findings_;
+    std::uint64_t rows_found_[FINDING_KINDS] = {};
+    std::uint64_t last_row_found_[FINDING_KINDS] = {};
 
     // An escape sequence under way.
     enum class State { Text, Escape, Csi } state_ = State::Text;
