@@ -157,37 +157,13 @@ bool terminal_is_utf8() {
     return false;
 }
 
-// A value as the sysop's terminal can show it: control bytes as ^X, the
-// host's bytes in the terminal's character set.
+// A value in the sysop's terminal's character set (the report's end makes
+// its control bytes harmless, harmless() above).
 std::string shown(const std::string& value, bool utf8_value) {
-    std::string visible;
-    for (char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            visible += '^';
-            visible += static_cast<char>(byte == 0x7f ? '?' : byte + '@');
-        } else {
-            visible += c;
-        }
-    }
     if (!terminal_is_utf8()) {
-        return utf8_value ? utf8_to_cp437(visible) : visible;
+        return utf8_value ? utf8_to_cp437(value) : value;
     }
-    // The C1 controls (U+0080 to U+009F: CSI, OSC, ST among them) would act
-    // on a UTF-8 terminal as the escape sequences they stand for.
-    const std::string text = utf8_value ? visible : cp437_to_utf8(visible);
-    std::string safe;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if (static_cast<unsigned char>(text[i]) == 0xc2 && next >= 0x80 && next <= 0x9f) {
-            static constexpr char HEX[] = "0123456789ABCDEF";
-            safe += std::string("<U+00") + HEX[next >> 4] + HEX[next & 0xf] + ">";
-            ++i;
-        } else {
-            safe += text[i];
-        }
-    }
-    return safe;
+    return utf8_value ? value : cp437_to_utf8(value);
 }
 
 // What a run says of a buffer it cannot have.
@@ -450,14 +426,12 @@ std::string screens_words(const std::vector<const ScreenModel*>& met) {
     std::string words;
     for (const TerminalKind kind : {TerminalKind::AnsiBbs, TerminalKind::Vt}) {
         std::string rows;
-        std::size_t count = 0;
         for (const ScreenModel* screen : met) {
             if (screen->kind() == kind) {
                 rows += (rows.empty() ? "" : " or ") + std::to_string(screen->rows());
-                ++count;
             }
         }
-        if (count == 0) {
+        if (rows.empty()) {
             continue;
         }
         words += (words.empty() ? "" : ", and ") + std::string(kind == TerminalKind::AnsiBbs ? "an " : "a ") +

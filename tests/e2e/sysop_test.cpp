@@ -226,12 +226,6 @@ void pipe_at_descriptor_7() {
     }
 }
 
-void standard_input_on_no_line() {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    close(null);
-}
-
 TEST(SysopAtAShell, TheVerdictOnTheCallersLineComesTrue) {
     // A DOOR32.SYS telnet line whose descriptor is a pipe (as MaximusNG
     // leaves a number its own pipe took), the door on a terminal: the run
@@ -256,7 +250,7 @@ TEST(SysopAtAShell, TheVerdictOnTheCallersLineComesTrue) {
     // with their input.
     install.drop_file = install.dir.write("DOOR32.SYS", testing::door32_sys({{1, "0"}}));
     StartOptions nothing;
-    nothing.in_child = standard_input_on_no_line;
+    nothing.in_child = input_from_dev_null;
     const Finished local = DoorProcess(Line::Pipes, {install.drop_file}, install.dir.path(), {}, nothing).finish(5s);
     EXPECT_EQ(local.status, 0) << escaped(local.output);
 }
