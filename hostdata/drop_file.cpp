@@ -1,8 +1,8 @@
 #include "hostdata/drop_file.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "hostdata/bbsdev_drop_file.hpp"
@@ -98,21 +98,17 @@ std::optional<std::uint64_t> own_seconds_left(const DropLines& lines) {
     }
     const std::string_view whole = line.substr(0, point);
     const std::string_view part = line.substr(point + 1);
-    const auto all_digits = [](std::string_view digits) {
-        return std::all_of(digits.begin(), digits.end(), [](char c) { return is_digit(c); });
-    };
-    constexpr std::size_t MOST_DIGITS = 12;
-    if (whole.size() > MOST_DIGITS || !all_digits(whole) || !all_digits(part) || (whole.empty() && part.empty())) {
+    NumberForm seconds_form;
+    seconds_form.most_digits = 12;
+    NumberForm any_digits;
+    any_digits.most_digits = std::numeric_limits<std::size_t>::max();
+    const auto seconds = whole.empty() ? std::optional<std::int64_t>(0) : read_number(whole, seconds_form);
+    if (!seconds || (!part.empty() && !read_number(part, any_digits)) || (whole.empty() && part.empty())) {
         return std::nullopt;
     }
-    std::uint64_t seconds = 0;
-    for (char c : whole) {
-        seconds = seconds * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (part.find_first_not_of('0') != std::string_view::npos) {
-        ++seconds;
-    }
-    return seconds > 0 ? std::optional<std::uint64_t>(seconds) : std::nullopt;
+    const auto total =
+        static_cast<std::uint64_t>(*seconds) + (part.find_first_not_of('0') != std::string_view::npos ? 1 : 0);
+    return total > 0 ? std::optional<std::uint64_t>(total) : std::nullopt;
 }
 
 // The door's own gate: the first character of line 14.
