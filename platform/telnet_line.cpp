@@ -97,14 +97,13 @@ bool TelnetConsole::in_subnegotiation() const {
     return state_ == State::Subnegotiation || state_ == State::SubnegotiationCommand;
 }
 
-int TelnetConsole::rest_of_subnegotiation(int next) {
-    if (next == NOTHING_WAITING && in_subnegotiation()) {
-        // A subnegotiation comes in one piece, in one write of the host's:
-        // one whose rest is not waiting with it is none, and what the
-        // caller types next is theirs.
+void TelnetConsole::end_unfinished_subnegotiation() {
+    // A subnegotiation comes in one piece, in one write of the host's: one
+    // whose rest is not waiting with it is none, and what the caller types
+    // next is theirs.
+    if (in_subnegotiation()) {
         state_ = State::Data;
     }
-    return next;
 }
 
 int TelnetConsole::fill(unsigned ms) {
@@ -113,7 +112,10 @@ int TelnetConsole::fill(unsigned ms) {
         if (decoded == MAX_DECODED) {
             return NOTHING_WAITING;
         }
-        const int next = rest_of_subnegotiation(line_.peek_within(wait));
+        const int next = line_.peek_within(wait);
+        if (next == NOTHING_WAITING) {
+            end_unfinished_subnegotiation();
+        }
         if (next < 0) {
             return next;  // nothing waiting, or the end of input
         }
@@ -137,8 +139,8 @@ std::unique_ptr<Console> spoken_as(LineType type, std::unique_ptr<Console> line)
 
 int TelnetConsole::receive() {
     while (!take_pending()) {
-        if (in_subnegotiation()) {
-            rest_of_subnegotiation(line_.peek_within(0));
+        if (in_subnegotiation() && line_.peek_within(0) == NOTHING_WAITING) {
+            end_unfinished_subnegotiation();
         }
         const int next = line_.receive();
         if (next < 0) {

@@ -63,9 +63,8 @@ private:
     // Moves a byte decoded ahead into the look-ahead; true when one is there.
     bool take_pending();
     bool in_subnegotiation() const;
-    // `next`, the line's look-ahead: inside a subnegotiation, nothing
-    // waiting ends it.
-    int rest_of_subnegotiation(int next);
+    // Nothing more is waiting: a subnegotiation under way is over.
+    void end_unfinished_subnegotiation();
 
     enum class State { Data, Command, Option, Subnegotiation, SubnegotiationCommand };
 
