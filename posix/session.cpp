@@ -197,7 +197,8 @@ private:
         }
     }
 
-    // One datagram to the log's socket, or nothing at all.
+    // One message to the log's socket (a datagram, or on a stream socket
+    // one write), or nothing at all.
     static bool deliver(const std::string& message) {
         struct sockaddr_un address = {};
         address.sun_family = AF_UNIX;
@@ -207,11 +208,11 @@ private:
             if (fd < 0) {
                 return false;
             }
-            bool sent = false;
             if (connect(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof address) == 0) {
                 // A stream's messages end at their NUL, as syslog() ends them.
                 const std::size_t length = message.size() + (type == SOCK_STREAM ? 1 : 0);
-                sent = send(fd, message.c_str(), length, MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(length);
+                const bool sent =
+                    send(fd, message.c_str(), length, MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(length);
                 close(fd);
                 return sent;
             }
